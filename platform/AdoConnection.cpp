@@ -1,0 +1,184 @@
+#include "AdoConnection.h"
+#include "Exception.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+QAtomicInt g_connectionSerial;
+
+EDatabaseError connectionError(const QString &what, const QSqlError &error)
+{
+    return EDatabaseError(what + (error.text().trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error.text()),
+                          error.nativeErrorCode(), error.driverText(), error.databaseText(),
+                          EDatabaseError::Kind::Connection);
+}
+} // namespace
+
+AdoConnection::AdoConnection(QString name)
+    : m_name(std::move(name)),
+      m_qtName(QStringLiteral("kal-%1-%2").arg(m_name).arg(g_connectionSerial.fetchAndAddOrdered(1)))
+{
+}
+
+AdoConnection::~AdoConnection()
+{
+    if (QSqlDatabase::contains(m_qtName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_qtName);
+    }
+}
+
+void AdoConnection::setConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+}
+
+bool AdoConnection::connected() const
+{
+    return QSqlDatabase::contains(m_qtName) && QSqlDatabase::database(m_qtName, false).isOpen();
+}
+
+QSqlDatabase AdoConnection::database() const
+{
+    return QSqlDatabase::database(m_qtName, false);
+}
+
+void AdoConnection::setConnected(bool value)
+{
+    if (value == connected())
+        return;
+    if (!value) {
+        // The entry stays registered: statements prepared on it may still
+        // exist and are prepared again on the next open.
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+        m_inTransaction = false;
+        return;
+    }
+
+    if (beforeConnect)
+        beforeConnect(*this);
+
+    const QString cs = m_connectionString.trimmed();
+    QString driverName;
+    Driver driver = Driver::None;
+    if (cs.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+        driverName = QStringLiteral("QSQLITE");
+        driver = Driver::SQLite;
+    } else if (cs.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+               || cs.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        driverName = QStringLiteral("QPSQL");
+        driver = Driver::PostgreSQL;
+    } else if (cs.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
+        driverName = QStringLiteral("QODBC");
+        driver = Driver::ODBC;
+    } else {
+        throw EDatabaseError(QStringLiteral("Conexão com o banco de dados não configurada ou inválida: '%1'")
+                                 .arg(redact(cs)),
+                             {}, {}, {}, EDatabaseError::Kind::Connection);
+    }
+    if (!QSqlDatabase::isDriverAvailable(driverName))
+        throw EDatabaseError(QStringLiteral("Driver de banco de dados %1 não instalado").arg(driverName), {}, {},
+                             {}, EDatabaseError::Kind::Connection);
+
+    {
+        if (QSqlDatabase::contains(m_qtName)
+            && QSqlDatabase::database(m_qtName, false).driverName() != driverName)
+            QSqlDatabase::removeDatabase(m_qtName);
+        QSqlDatabase db = QSqlDatabase::contains(m_qtName) ? QSqlDatabase::database(m_qtName, false)
+                                                           : QSqlDatabase::addDatabase(driverName, m_qtName);
+        if (driver == Driver::SQLite) {
+            db.setDatabaseName(cs.mid(int(qstrlen("sqlite:"))));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        } else if (driver == Driver::PostgreSQL) {
+            const QUrl url(cs);
+            db.setHostName(url.host());
+            if (url.port() > 0)
+                db.setPort(url.port());
+            db.setUserName(url.userName(QUrl::FullyDecoded));
+            db.setPassword(url.password(QUrl::FullyDecoded));
+            db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        } else {
+            db.setDatabaseName(cs.mid(int(qstrlen("odbc:"))));
+        }
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            throw connectionError(QStringLiteral("Não foi possível conectar ao banco de dados"), error);
+        }
+    }
+    m_driver = driver;
+    m_inTransaction = false;
+    ++m_generation;
+    try {
+        if (afterConnect)
+            afterConnect(*this);
+    } catch (...) {
+        // A session that could not be prepared is not a usable connection.
+        setConnected(false);
+        throw;
+    }
+}
+
+void AdoConnection::beginTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw EDatabaseError(QStringLiteral("Conexão com o banco de dados fechada"), {}, {}, {},
+                             EDatabaseError::Kind::Connection);
+    if (!db.transaction())
+        throw connectionError(QStringLiteral("Não foi possível iniciar a transação"), db.lastError());
+    m_inTransaction = true;
+}
+
+void AdoConnection::commitTrans()
+{
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        // A failed commit leaves nothing open that we could still commit.
+        db.rollback();
+        m_inTransaction = false;
+        throw connectionError(QStringLiteral("Não foi possível confirmar a transação"), error);
+    }
+    m_inTransaction = false;
+}
+
+void AdoConnection::rollbackTrans()
+{
+    QSqlDatabase db = database();
+    m_inTransaction = false;
+    if (!db.rollback())
+        throw connectionError(QStringLiteral("Não foi possível desfazer a transação"), db.lastError());
+}
+
+void AdoConnection::execute(const QString &sql)
+{
+    QSqlDatabase db = database();
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        const QSqlError error = query.lastError();
+        throw EDatabaseError(QStringLiteral("Erro ao executar comando: ") + error.text(), error.nativeErrorCode(),
+                             error.driverText(), error.databaseText(), EDatabaseError::Kind::Statement);
+    }
+}
+
+QString AdoConnection::redact(const QString &connectionString)
+{
+    // postgresql://user:secret@host -> postgresql://user:***@host ; PWD=secret; -> PWD=***;
+    QString text = connectionString;
+    static const QRegularExpression urlPassword(QStringLiteral("(://[^:/@\\s]*:)([^@\\s]*)(@)"));
+    text.replace(urlPassword, QStringLiteral("\\1***\\3"));
+    static const QRegularExpression odbcPassword(QStringLiteral("((?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    text.replace(odbcPassword, QStringLiteral("\\1***"));
+    return text;
+}
