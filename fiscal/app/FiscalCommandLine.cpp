@@ -1,0 +1,220 @@
+#include "FiscalCommandLine.h"
+#include "LedgerValues.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace FiscalCommandLine {
+
+namespace {
+using Command = FiscalOptions::Command;
+
+struct CommandOptions {
+    const char *name;
+    Command command;
+    QStringList required;
+    QStringList optional;
+};
+
+const QList<CommandOptions> &commands()
+{
+    static const QList<CommandOptions> list{
+        {"auditar", Command::Auditar, {"db", "de", "ate"}, {"cdfilial", "cdcaixa", "formato", "saida"}},
+        {"sped", Command::Sped, {"db", "cdfilial", "de", "ate"}, {"saida", "cfop", "cfop-st"}},
+        {"sintegra", Command::Sintegra, {"db", "cdfilial", "de", "ate"}, {"saida"}},
+        {"cat52-exportar", Command::Cat52Exportar, {"db", "cdfilial", "de", "ate", "pasta"}, {}},
+        {"cat52-guardar", Command::Cat52Guardar, {"db", "cdfilial", "cdcaixa", "dtreducao", "arquivo"}, {}},
+    };
+    return list;
+}
+
+bool knownConnection(const QString &text)
+{
+    const QString lower = text.toLower();
+    return (lower.startsWith(QLatin1String("sqlite:")) && text.size() > 7)
+           || (lower.startsWith(QLatin1String("postgresql://")) && text.size() > 13)
+           || (lower.startsWith(QLatin1String("postgres://")) && text.size() > 11)
+           || (lower.startsWith(QLatin1String("odbc:")) && text.size() > 5);
+}
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "Uso: kal02700-fiscal auditar        --db CONEXAO [--cdfilial CODIGO] [--cdcaixa CODIGO] --de dd/MM/yyyy --ate dd/MM/yyyy\n"
+        "                                    [--formato texto|json|csv|html] [--saida ARQUIVO]\n"
+        "     kal02700-fiscal sped           --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida ARQUIVO]\n"
+        "                                    [--cfop CFOP] [--cfop-st CFOP]\n"
+        "     kal02700-fiscal sintegra       --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida ARQUIVO]\n"
+        "     kal02700-fiscal cat52-exportar --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy --pasta PASTA\n"
+        "     kal02700-fiscal cat52-guardar  --db CONEXAO --cdfilial CODIGO --cdcaixa CODIGO --dtreducao dd/MM/yyyy "
+        "--arquivo ARQUIVO\n");
+}
+
+QString help()
+{
+    return usage() + QStringLiteral(
+        "\n"
+        "Livro fiscal da retaguarda: confere e exporta as Reduções Z gravadas pelo módulo (REDUCAOZ,\n"
+        "IMPOSTOREDZ, ARQCAT52, com MOVCAIXA). Nunca altera uma Redução Z gravada.\n"
+        "\n"
+        "  auditar         confere cada impressora em ordem de CRZ (CRZ, COO, grande total, vendas,\n"
+        "                  totalizadores parciais, imposto, dias sem Redução Z, arquivos CAT-52) e\n"
+        "                  lista as ocorrências em texto, JSON, CSV ou numa página HTML.\n"
+        "  sped            linhas C400, C405, C420 e C490 do ECF no EFD ICMS/IPI (ISO-8859-1, CR LF).\n"
+        "  sintegra        registros 60M e 60A (126 caracteres, ASCII, CR LF).\n"
+        "                  sped e sintegra geram só a parte do ECF: outro sistema as junta ao\n"
+        "                  arquivo completo, que ele mesmo completa e entrega.\n"
+        "  cat52-exportar  grava na pasta os arquivos CAT-52 guardados, byte a byte, e confere cada um.\n"
+        "  cat52-guardar   guarda o arquivo CAT-52 de um dia cuja Redução Z está gravada e que\n"
+        "                  ainda não tem arquivo (etapa CAT-52 que falhou ou foi interrompida).\n"
+        "\n"
+        "Conexões: sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.\n"
+        "Sem --saida, a saída vai para a saída padrão. --cfop e --cfop-st trocam 5102 e 5405 no sped.\n"
+        "\n"
+        "Situação de saída: 0 feito (auditar: nenhuma ocorrência de erro); 3 auditar achou erro;\n"
+        "1 não foi possível concluir (banco, arquivo); 2 argumentos inválidos.\n");
+}
+
+std::optional<FiscalOptions> parse(const QStringList &arguments, QString &error)
+{
+    FiscalOptions options;
+    if (arguments.isEmpty()) {
+        error = QStringLiteral("Informe o comando: auditar, sped, sintegra, cat52-exportar ou cat52-guardar.");
+        return std::nullopt;
+    }
+    const QString first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("ajuda")) {
+        options.command = Command::Help;
+        return options;
+    }
+    const CommandOptions *known = nullptr;
+    for (const CommandOptions &c : commands())
+        if (first == QLatin1String(c.name))
+            known = &c;
+    if (!known) {
+        error = QStringLiteral("Comando desconhecido: \"%1\" (use auditar, sped, sintegra, cat52-exportar ou "
+                               "cat52-guardar).").arg(first);
+        return std::nullopt;
+    }
+    options.command = known->command;
+
+    QMap<QString, QString> values;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString arg = arguments.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.command = Command::Help;
+            return options;
+        }
+        if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2) {
+            error = QStringLiteral("Argumento inesperado: \"%1\".").arg(arg);
+            return std::nullopt;
+        }
+        QString name = arg.mid(2);
+        QString value;
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals >= 0) {
+            value = name.mid(equals + 1);
+            name = name.left(equals);
+        }
+        if (!known->required.contains(name) && !known->optional.contains(name)) {
+            error = QStringLiteral("Opção --%1 não existe no comando %2.").arg(name, QLatin1String(known->name));
+            return std::nullopt;
+        }
+        if (equals < 0) {
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("Falta o valor de --%1.").arg(name);
+                return std::nullopt;
+            }
+            value = arguments.at(++i);
+        }
+        if (values.contains(name)) {
+            error = QStringLiteral("Opção --%1 repetida.").arg(name);
+            return std::nullopt;
+        }
+        values.insert(name, value);
+    }
+    for (const QString &name : known->required) {
+        if (!values.contains(name)) {
+            error = QStringLiteral("Falta a opção --%1 do comando %2.").arg(name, QLatin1String(known->name));
+            return std::nullopt;
+        }
+    }
+
+    if (values.contains(QStringLiteral("db"))) {
+        options.db = values.value(QStringLiteral("db"));
+        if (!knownConnection(options.db)) {
+            error = QStringLiteral("--db: use sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.");
+            return std::nullopt;
+        }
+    }
+    const struct {
+        const char *name;
+        QString &value;
+        int width;
+    } codes[] = {{"cdfilial", options.cdFilial, 4}, {"cdcaixa", options.cdCaixa, 3}};
+    for (const auto &code : codes) {
+        const QString name = QLatin1String(code.name);
+        if (!values.contains(name))
+            continue;
+        code.value = values.value(name);
+        if (code.value.isEmpty() || code.value.size() > code.width || code.value.trimmed().isEmpty()) {
+            error = QStringLiteral("--%1: de 1 a %2 caracteres.").arg(name).arg(code.width);
+            return std::nullopt;
+        }
+    }
+    const struct {
+        const char *name;
+        QDate &value;
+    } days[] = {{"de", options.de}, {"ate", options.ate}, {"dtreducao", options.dtReducao}};
+    for (const auto &day : days) {
+        const QString name = QLatin1String(day.name);
+        if (!values.contains(name))
+            continue;
+        day.value = LedgerValues::parseDay(values.value(name));
+        if (!day.value.isValid()) {
+            error = QStringLiteral("--%1: data inválida \"%2\" (use dd/MM/aaaa).").arg(name, values.value(name));
+            return std::nullopt;
+        }
+    }
+    if (options.de.isValid() && options.ate.isValid() && options.de > options.ate) {
+        error = QStringLiteral("--de (%1) depois de --ate (%2).")
+                    .arg(LedgerValues::displayDay(options.de), LedgerValues::displayDay(options.ate));
+        return std::nullopt;
+    }
+    if (values.contains(QStringLiteral("formato"))) {
+        options.formato = values.value(QStringLiteral("formato"));
+        static const QStringList formats{QStringLiteral("texto"), QStringLiteral("json"), QStringLiteral("csv"),
+                                         QStringLiteral("html")};
+        if (!formats.contains(options.formato)) {
+            error = QStringLiteral("--formato: use texto, json, csv ou html.");
+            return std::nullopt;
+        }
+    }
+    static const QRegularExpression cfop(QStringLiteral("^[0-9]{4}$"));
+    for (const auto &[name, target] : {std::pair<const char *, QString *>{"cfop", &options.cfop},
+                                       std::pair<const char *, QString *>{"cfop-st", &options.cfopSt}}) {
+        if (!values.contains(QLatin1String(name)))
+            continue;
+        *target = values.value(QLatin1String(name));
+        if (!cfop.match(*target).hasMatch()) {
+            error = QStringLiteral("--%1: um CFOP de quatro dígitos.").arg(QLatin1String(name));
+            return std::nullopt;
+        }
+    }
+    for (const auto &[name, target] : {std::pair<const char *, QString *>{"saida", &options.saida},
+                                       std::pair<const char *, QString *>{"pasta", &options.pasta},
+                                       std::pair<const char *, QString *>{"arquivo", &options.arquivo}}) {
+        if (!values.contains(QLatin1String(name)))
+            continue;
+        *target = values.value(QLatin1String(name));
+        if (target->isEmpty()) {
+            error = QStringLiteral("--%1: informe o caminho.").arg(QLatin1String(name));
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace FiscalCommandLine

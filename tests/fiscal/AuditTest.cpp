@@ -1,0 +1,230 @@
+// auditar on the data set: every planted anomaly found once, where it was
+// planted, nothing on the clean register and the edge-case chains; the
+// command's four forms, exit status and argument checks.
+#include "AuditRules.h"
+#include "Auditor.h"
+#include "FiscalDataSet.h"
+#include "LedgerSession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+class Recorder : public AuditWriter {
+public:
+    void entry(const AuditEntry &entry) override { findings += entry.findings; }
+    void finish(const AuditTotals &t) override { totals = t; }
+    QList<Finding> findings;
+    AuditTotals totals;
+};
+
+Recorder audit(const QString &filial, const QString &caixa, const QDate &de, const QDate &ate)
+{
+    LedgerSession session(FiscalDataSet::instance().connectionString());
+    Recorder recorder;
+    Auditor(session, recorder).run({filial, caixa, de, ate});
+    return recorder;
+}
+
+// One finding a line, so that a failure shows them readably.
+std::string summary(const QList<Finding> &findings)
+{
+    QStringList out;
+    for (const Finding &f : findings)
+        out << QStringLiteral("%1 %2 %3").arg(f.rule, f.cdCaixa, f.day.toString(QStringLiteral("dd/MM")));
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string lines(const QStringList &list)
+{
+    return list.join(QLatin1Char('\n')).toStdString();
+}
+
+const QDate Dec1(2026, 12, 1);
+const QDate Dec31(2026, 12, 31);
+} // namespace
+
+TEST(AuditTest, FindsEachPlantedAnomalyWhereItWasPlantedAndNothingElse)
+{
+    const Recorder r = audit(QStringLiteral("0001"), QString(), Dec1, Dec31);
+    EXPECT_EQ(summary(r.findings),
+              lines({"VL_DIVERGENTE 001 01/12", "CAT52_DIVERGENTE 001 01/12", "COO_SOBREPOSTO 001 02/12",
+                           "PARCIAIS_DIVERGENTES 001 02/12", "COO_INVERTIDO 001 03/12", "IMPOSTO_DIVERGENTE 001 03/12",
+                           "GT_DIVERGENTE 001 04/12", "DIA_SEM_REDUCAO 001 05/12", "CRZ_SALTO 001 08/12",
+                           "CRZ_REPETIDO 001 09/12", "DATA_FORA_DE_ORDEM 001 07/12", "CRO_ALTERADO 001 10/12",
+                           "CAT52_AUSENTE 001 10/12", "DIA_SEM_REDUCAO 003 10/12"}));
+    // Every rule of the table is met, each with its severity.
+    QSet<QString> rules;
+    for (const Finding &f : r.findings) {
+        rules << f.rule;
+        EXPECT_EQ(f.severity, AuditRules::severityOf(f.rule)) << f.rule.toStdString();
+        EXPECT_EQ(f.cdFilial, QStringLiteral("0001"));
+        if (f.rule != QLatin1String("DIA_SEM_REDUCAO")) {
+            EXPECT_EQ(f.nrEcf, QStringLiteral("001")) << f.rule.toStdString();
+            EXPECT_EQ(f.serial, QStringLiteral("BE0101010100000000A1")) << f.rule.toStdString();
+        } else {
+            EXPECT_TRUE(f.nrEcf.isEmpty() && f.serial.isEmpty());
+        }
+    }
+    EXPECT_EQ(rules.size(), AuditRules::rules().size());
+
+    auto find = [&](const char *rule) {
+        for (const Finding &f : r.findings)
+            if (f.rule == QLatin1String(rule))
+                return f;
+        return Finding();
+    };
+    EXPECT_EQ(find("CRZ_SALTO").missing, 2);
+    EXPECT_EQ(find("VL_DIVERGENTE").expected(), QStringLiteral("992.00"));
+    EXPECT_EQ(find("VL_DIVERGENTE").found(), QStringLiteral("993.00"));
+    EXPECT_EQ(find("GT_DIVERGENTE").expected(), QStringLiteral("54000.00"));
+    EXPECT_EQ(find("GT_DIVERGENTE").found(), QStringLiteral("54010.00"));
+    EXPECT_EQ(find("PARCIAIS_DIVERGENTES").expected(), QStringLiteral("993.00"));
+    EXPECT_EQ(find("PARCIAIS_DIVERGENTES").found(), QStringLiteral("994.00"));
+    EXPECT_EQ(find("IMPOSTO_DIVERGENTE").expected(), QStringLiteral("134.55"));
+    EXPECT_EQ(find("IMPOSTO_DIVERGENTE").found(), QStringLiteral("135.05"));
+    EXPECT_EQ(find("CAT52_DIVERGENTE").expected(), QStringLiteral("venda bruta=1.000,00"));
+    EXPECT_EQ(find("CAT52_DIVERGENTE").found(), QStringLiteral("venda bruta=1.001,00"));
+    EXPECT_TRUE(find("CRO_ALTERADO").message.contains(QStringLiteral("de 1 para 2")));
+
+    // The days before the period were read for the chain, not counted.
+    EXPECT_EQ(r.totals.reductions, 11);
+    EXPECT_EQ(r.totals.days, 8);
+    EXPECT_EQ(r.totals.errors, 10);
+    EXPECT_EQ(r.totals.warnings, 4);
+}
+
+TEST(AuditTest, EdgeChainsOfTheSecondBranchAreClean)
+{
+    // Two printers on one register, a printer moved to another register, a
+    // day without tax lines, counters at their widths: no finding.
+    const Recorder r = audit(QStringLiteral("0002"), QString(), Dec1, Dec31);
+    EXPECT_EQ(summary(r.findings), "");
+    EXPECT_EQ(r.totals.reductions, 10);
+    EXPECT_EQ(r.totals.days, 4);
+
+    // The moved printer's rows on register 007 alone: its chain is read whole.
+    const Recorder moved = audit(QStringLiteral("0002"), QStringLiteral("007"), Dec1, Dec31);
+    EXPECT_EQ(summary(moved.findings), "");
+    EXPECT_EQ(moved.totals.reductions, 2);
+}
+
+TEST(AuditTest, ChecksTheFirstDayOfThePeriodAgainstTheRowBeforeIt)
+{
+    const Recorder r = audit(QStringLiteral("0001"), QStringLiteral("001"), QDate(2026, 12, 2), QDate(2026, 12, 2));
+    // 02/12's first coupon overlaps 01/12's last, which lies outside the period.
+    EXPECT_EQ(summary(r.findings), lines({"COO_SOBREPOSTO 001 02/12", "PARCIAIS_DIVERGENTES 001 02/12"}));
+    EXPECT_EQ(r.totals.reductions, 1);
+
+    // And 01/12 against 30/11, stored before the period: continuous, no CRZ_SALTO.
+    const Recorder first = audit(QStringLiteral("0001"), QStringLiteral("001"), Dec1, Dec1);
+    EXPECT_EQ(summary(first.findings), lines({"VL_DIVERGENTE 001 01/12", "CAT52_DIVERGENTE 001 01/12"}));
+}
+
+TEST(AuditTest, CommandWritesTheFourFormsAndTellsByItsExitStatus)
+{
+    FiscalDataSet &set = FiscalDataSet::instance();
+    const QStringList base{"auditar", "--db", set.connectionString(), "--cdfilial", "0001", "--de", "01/12/2026",
+                           "--ate", "31/12/2026"};
+
+    const ProcessRun text = FiscalDataSet::fiscal(base);
+    EXPECT_EQ(text.exitCode, 3) << text.err.toStdString();
+    const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 15) << text.out.toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("01/12/2026 0001/001 ECF 001 BE0101010100000000A1 erro VL_DIVERGENTE: venda "
+                                            "líquida 993,00 difere de venda bruta 1.000,00 - cancelamentos 6,00 - "
+                                            "descontos 2,00 = 992,00"));
+    EXPECT_EQ(lines.at(13), QStringLiteral("10/12/2026 0001/003 erro DIA_SEM_REDUCAO: movimento de caixa em 10/12/2026 "
+                                           "sem Redução Z gravada"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Reduções Z verificadas: 11 em 8 dias; erros: 10; avisos: 4"));
+
+    const QString jsonPath = set.scratch(QStringLiteral("audit.json"));
+    const ProcessRun json = FiscalDataSet::fiscal(base + QStringList{"--formato", "json", "--saida", jsonPath});
+    EXPECT_EQ(json.exitCode, 3);
+    EXPECT_TRUE(json.out.isEmpty());
+    QFile jsonFile(jsonPath);
+    ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject root = QJsonDocument::fromJson(jsonFile.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(root.keys(), QStringList({"checked", "findings"}));
+    EXPECT_EQ(root.value("checked").toObject().value("reductions").toInt(), 11);
+    EXPECT_EQ(root.value("checked").toObject().value("days").toInt(), 8);
+    const QJsonArray findings = root.value("findings").toArray();
+    ASSERT_EQ(findings.size(), 14);
+    const QJsonObject vl = findings.at(0).toObject();
+    EXPECT_EQ(vl.value("rule").toString(), QStringLiteral("VL_DIVERGENTE"));
+    EXPECT_EQ(vl.value("severity").toString(), QStringLiteral("erro"));
+    EXPECT_EQ(vl.value("cdfilial").toString(), QStringLiteral("0001"));
+    EXPECT_EQ(vl.value("cdcaixa").toString(), QStringLiteral("001"));
+    EXPECT_EQ(vl.value("nrecf").toString(), QStringLiteral("001"));
+    EXPECT_EQ(vl.value("serial").toString(), QStringLiteral("BE0101010100000000A1"));
+    EXPECT_EQ(vl.value("day").toString(), QStringLiteral("2026-12-01"));
+    EXPECT_DOUBLE_EQ(vl.value("expected").toDouble(), 992.0);
+    EXPECT_DOUBLE_EQ(vl.value("found").toDouble(), 993.0);
+    EXPECT_EQ(findings.at(8).toObject().value("rule").toString(), QStringLiteral("CRZ_SALTO"));
+    EXPECT_EQ(findings.at(8).toObject().value("missing").toInt(), 2);
+
+    const ProcessRun csv = FiscalDataSet::fiscal(base + QStringList{"--formato", "csv"});
+    EXPECT_EQ(csv.exitCode, 3);
+    const QList<QByteArray> rows = csv.out.split('\n');
+    ASSERT_EQ(rows.size(), 16); // header, 14 findings, the empty piece after the last CR LF
+    EXPECT_EQ(rows.at(0), QByteArray("rule,severity,cdfilial,cdcaixa,nrecf,serial,day,message,missing,expected,found\r"));
+    EXPECT_TRUE(rows.at(1).startsWith("VL_DIVERGENTE,erro,0001,001,001,BE0101010100000000A1,2026-12-01,\"venda líquida"));
+    EXPECT_TRUE(rows.at(1).endsWith(",,992.00,993.00\r")) << rows.at(1).toStdString();
+    EXPECT_TRUE(rows.at(9).startsWith("CRZ_SALTO,erro,")) << rows.at(9).toStdString();
+    EXPECT_TRUE(rows.at(9).endsWith(",2,,\r")) << rows.at(9).toStdString();
+
+    // The clean register: nothing found, exit 0.
+    const ProcessRun clean = FiscalDataSet::fiscal(base + QStringList{"--cdcaixa", "002"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(clean.out),
+              QStringLiteral("Nenhuma ocorrência.\nReduções Z verificadas: 3 em 3 dias; erros: 0; avisos: 0\n"));
+}
+
+TEST(AuditTest, RefusesBadArgumentsAndNeverShowsThePassword)
+{
+    const QString db = FiscalDataSet::instance().connectionString();
+    const struct {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{"auditar", "--db", db, "--de", "31/02/2026", "--ate", "31/12/2026"}, "--de: data inválida"},
+        {{"auditar", "--db", db, "--de", "1/12/2026", "--ate", "31/12/2026"}, "--de: data inválida"},
+        {{"auditar", "--db", db, "--de", "01/12/2026", "--ate", "2026-12-31"}, "--ate: data inválida"},
+        {{"auditar", "--db", db, "--de", "02/12/2026", "--ate", "01/12/2026"}, "depois de --ate"},
+        {{"auditar", "--de", "01/12/2026", "--ate", "31/12/2026"}, "Falta a opção --db"},
+        {{"auditar", "--db", db, "--de", "01/12/2026", "--ate", "31/12/2026", "--formato", "xml"}, "--formato"},
+        {{"sped", "--db", db, "--de", "01/12/2026", "--ate", "31/12/2026"}, "Falta a opção --cdfilial"},
+        {{"sped", "--db", db, "--cdfilial", "00001", "--de", "01/12/2026", "--ate", "31/12/2026"}, "--cdfilial"},
+        {{"sped", "--db", db, "--cdfilial", "0001", "--de", "01/12/2026", "--ate", "31/12/2026", "--cfop", "51"},
+         "--cfop"},
+        {{"auditar", "--db", "mysql://x", "--de", "01/12/2026", "--ate", "31/12/2026"}, "--db"},
+        {{"cat52-guardar", "--db", db, "--cdfilial", "0001", "--cdcaixa", "001", "--dtreducao", "01/12/2026"},
+         "Falta a opção --arquivo"},
+        {{"auditar", "--db", db, "--de", "01/12/2026", "--ate", "31/12/2026", "--pasta", "x"}, "não existe no comando"},
+        {{"exportar"}, "Comando desconhecido"},
+        {{}, "Informe o comando"},
+    };
+    for (const auto &c : cases) {
+        const ProcessRun run = FiscalDataSet::fiscal(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const ProcessRun help = FiscalDataSet::fiscal({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("outro sistema as junta ao")) << help.out.toStdString();
+
+    // A server that refuses the password: exit 1, the password in no message,
+    // and no output file left behind.
+    const QString out = FiscalDataSet::instance().scratch(QStringLiteral("refused.txt"));
+    const ProcessRun refused = FiscalDataSet::fiscal(
+        {"auditar", "--db", "postgresql://kal:s3nhaSecreta@127.0.0.1:1/nada", "--de", "01/12/2026", "--ate",
+         "31/12/2026", "--saida", out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("Não foi possível conectar")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains("s3nhaSecreta"));
+    EXPECT_FALSE(QFile::exists(out));
+}
