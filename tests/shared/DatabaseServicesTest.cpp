@@ -115,8 +115,8 @@ TEST(ADOExceptionMessage, NeverShowsAPassword)
 
     const QString inOwnText =
         ADOExceptionMessage(Exception(QString("Falha em ") + pgString), connection, "");
-    EXPECT_FALSE(inOwnText.contains("S3cr3tPw")) << qPrintable(inOwnText);
-    EXPECT_TRUE(inOwnText.contains("postgresql://kal:")) << qPrintable(inOwnText);
+    // The string itself is named by its description, never shown.
+    EXPECT_EQ(inOwnText, "Falha em banco PostgreSQL kal em dbhost:5432");
 
     // A percent-encoded password may come back decoded.
     connection.setConnectionString("postgresql://kal:p%40ss%3Aw0rd@dbhost/kal");
