@@ -1,23 +1,127 @@
 #include "AdoConnection.h"
 #include "AdoCommand.h"
 #include "Exception.h"
+#include "OdbcDriver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
+#include <QSqlResult>
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace {
 QAtomicInt g_connectionSerial;
 
+// One thread for the whole process watches the calls that wait for a
+// server's answer; when one waits past its bound, the session's socket is
+// shut down, which wakes the waiting call with an error. The socket itself
+// stays open (libpq owns it), so no other file can take its number meanwhile.
+class AnswerWatchdog {
+public:
+    static AnswerWatchdog &instance()
+    {
+        static AnswerWatchdog watchdog;
+        return watchdog;
+    }
+
+    quint64 arm(int socket, qint64 timeoutMs, std::shared_ptr<std::atomic_bool> timedOut)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { watch(); });
+        const quint64 ticket = ++m_lastTicket;
+        m_waits.emplace(ticket, Wait{socket, Clock::now() + std::chrono::milliseconds(timeoutMs), std::move(timedOut)});
+        m_wake.notify_all();
+        return ticket;
+    }
+
+    void disarm(quint64 ticket)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waits.erase(ticket);
+    }
+
+    // The socket is about to be closed: its number may soon belong to
+    // another file, which must never be shut down.
+    void forget(int socket)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::erase_if(m_waits, [socket](const auto &wait) { return wait.second.socket == socket; });
+    }
+
+    ~AnswerWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Wait {
+        int socket;
+        Clock::time_point deadline;
+        std::shared_ptr<std::atomic_bool> timedOut;
+    };
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stop) {
+            if (m_waits.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto first = std::min_element(m_waits.begin(), m_waits.end(), [](const auto &a, const auto &b) {
+                return a.second.deadline < b.second.deadline;
+            });
+            // A copy: the wait may be disarmed, and its entry gone, meanwhile.
+            const Clock::time_point deadline = first->second.deadline;
+            if (Clock::now() < deadline) {
+                m_wake.wait_until(lock, deadline);
+                continue;
+            }
+            *first->second.timedOut = true;
+            ::shutdown(first->second.socket, SHUT_RDWR);
+            m_waits.erase(first);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<quint64, Wait> m_waits;
+    quint64 m_lastTicket = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// The server's notices ("NOTICE: relation ... already exists, skipping",
+// "WARNING: there is no transaction in progress") would reach the console raw
+// through libpq's default processor: nobody reads them there.
+void ignoreNotice(void *, const char *)
+{
+}
+
 // The server went away: the session is gone, whatever the client library
 // still believes.
-bool sessionLost(AdoConnection::Driver driver, const QSqlError &error)
+bool sessionLost(AdoConnection::Dbms dbms, const QSqlError &error)
 {
-    if (driver != AdoConnection::Driver::PostgreSQL)
+    if (dbms != AdoConnection::Dbms::PostgreSQL)
         return false;
     const QString code = error.nativeErrorCode();
     if (code.startsWith(QLatin1String("08")) || code == QLatin1String("57P01") || code == QLatin1String("57P02")
@@ -31,11 +135,27 @@ bool sessionLost(AdoConnection::Driver driver, const QSqlError &error)
             || text.contains(QLatin1String("connection to server")));
 }
 
-EDatabaseError connectionError(const QString &what, const QSqlError &error)
+AdoConnection::Dbms dbmsBehind(AdoConnection::Driver driver, const QSqlDatabase &db)
 {
-    return EDatabaseError(what + (error.text().trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error.text()),
-                          error.nativeErrorCode(), error.driverText(), error.databaseText(),
-                          EDatabaseError::Kind::Connection);
+    switch (driver) {
+    case AdoConnection::Driver::SQLite:
+        return AdoConnection::Dbms::SQLite;
+    case AdoConnection::Driver::PostgreSQL:
+        return AdoConnection::Dbms::PostgreSQL;
+    case AdoConnection::Driver::ODBC:
+        return OdbcDriver::databaseBehind(db);
+    case AdoConnection::Driver::None:
+        break;
+    }
+    return AdoConnection::Dbms::Unknown;
+}
+
+EDatabaseError connectionError(const QString &what, const QSqlError &error, const ConnectionString &cs)
+{
+    return EDatabaseError(
+        cs.scrub(what + (error.text().trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error.text())),
+        error.nativeErrorCode(), cs.scrub(error.driverText()), cs.scrub(error.databaseText()),
+        EDatabaseError::Kind::Connection);
 }
 } // namespace
 
@@ -64,6 +184,11 @@ void AdoConnection::setConnectionString(const QString &connectionString)
     m_connectionString = connectionString;
 }
 
+QString AdoConnection::description() const
+{
+    return ConnectionString::parse(m_connectionString).description();
+}
+
 bool AdoConnection::connected() const
 {
     return QSqlDatabase::contains(m_qtName) && QSqlDatabase::database(m_qtName, false).isOpen();
@@ -83,66 +208,93 @@ void AdoConnection::setConnected(bool value)
         // of its own: nothing left of this session can reach the next one.
         for (AdoStatement *statement : m_statements)
             statement->unprepare();
+        if (m_socket >= 0)
+            AnswerWatchdog::instance().forget(m_socket);
         {
             QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
             db.close();
         }
         QSqlDatabase::removeDatabase(m_qtName);
         m_inTransaction = false;
+        m_socket = -1;
         return;
     }
 
     if (beforeConnect)
         beforeConnect(*this);
 
-    const QString cs = m_connectionString.trimmed();
+    const ConnectionString cs = ConnectionString::parse(m_connectionString);
     QString driverName;
     Driver driver = Driver::None;
-    if (cs.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+    switch (cs.kind()) {
+    case ConnectionString::Kind::SQLite:
         driverName = QStringLiteral("QSQLITE");
         driver = Driver::SQLite;
-    } else if (cs.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-               || cs.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        break;
+    case ConnectionString::Kind::PostgreSQL:
         driverName = QStringLiteral("QPSQL");
         driver = Driver::PostgreSQL;
-    } else if (cs.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive)) {
+        break;
+    case ConnectionString::Kind::ODBC:
         driverName = QStringLiteral("QODBC");
         driver = Driver::ODBC;
-    } else {
-        throw EDatabaseError(QStringLiteral("Conexão com o banco de dados não configurada ou inválida: '%1'")
-                                 .arg(redact(cs)),
+        break;
+    case ConnectionString::Kind::Invalid:
+        throw EDatabaseError(QStringLiteral("Conexão com o banco de dados não configurada ou inválida: %1")
+                                 .arg(cs.error()),
                              {}, {}, {}, EDatabaseError::Kind::Connection);
     }
     if (!QSqlDatabase::isDriverAvailable(driverName))
         throw EDatabaseError(QStringLiteral("Driver de banco de dados %1 não instalado").arg(driverName), {}, {},
                              {}, EDatabaseError::Kind::Connection);
 
+    *m_answerTimedOut = false;
+    m_socket = -1;
+    m_answerTimeoutMs = 0;
     {
         if (QSqlDatabase::contains(m_qtName))
             QSqlDatabase::removeDatabase(m_qtName);
         m_qtName = QStringLiteral("kal-%1-%2").arg(m_name).arg(g_connectionSerial.fetchAndAddOrdered(1));
         QSqlDatabase db = QSqlDatabase::addDatabase(driverName, m_qtName);
         if (driver == Driver::SQLite) {
-            db.setDatabaseName(cs.mid(int(qstrlen("sqlite:"))));
+            db.setDatabaseName(cs.sqlitePath());
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         } else if (driver == Driver::PostgreSQL) {
-            const QUrl url(cs);
-            db.setHostName(url.host());
-            if (url.port() > 0)
-                db.setPort(url.port());
-            db.setUserName(url.userName(QUrl::FullyDecoded));
-            db.setPassword(url.password(QUrl::FullyDecoded));
-            db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
-            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+            db.setHostName(cs.host());
+            db.setPort(cs.port());
+            db.setUserName(cs.userName());
+            db.setPassword(cs.password());
+            db.setDatabaseName(cs.databaseName());
+            // Connect time-out, keepalives and the session's lock, statement
+            // and idle-in-transaction limits, from the string or by default.
+            db.setConnectOptions(cs.postgresqlConnectOptions());
         } else {
-            db.setDatabaseName(cs.mid(int(qstrlen("odbc:"))));
+            QString text = cs.odbcText();
+            // SQLite's ODBC driver waits 100 s for a locked database unless
+            // told otherwise: the same 5 s as natively.
+            if (cs.odbcAttribute(QStringLiteral("Driver")).contains(QLatin1String("sqlite"), Qt::CaseInsensitive)
+                && cs.odbcAttribute(QStringLiteral("Timeout")).isEmpty())
+                text += (text.trimmed().endsWith(u';') ? QString() : QStringLiteral(";")) + QStringLiteral("Timeout=5000");
+            db.setDatabaseName(text);
         }
         if (!db.open()) {
             const QSqlError error = db.lastError();
-            throw connectionError(QStringLiteral("Não foi possível conectar ao banco de dados"), error);
+            throw connectionError(QStringLiteral("Não foi possível conectar ao banco de dados"), error, cs);
+        }
+        if (driver == Driver::PostgreSQL) {
+            const QVariant handle = db.driver()->handle();
+            // QPSQL hands out its PGconn, registered under the struct's name.
+            if (handle.isValid()
+                && (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+                PGconn *session = *static_cast<PGconn *const *>(handle.data());
+                PQsetNoticeProcessor(session, &ignoreNotice, nullptr);
+                m_socket = PQsocket(session);
+                m_answerTimeoutMs = cs.answerTimeoutMs();
+            }
         }
     }
     m_driver = driver;
+    m_dbms = dbmsBehind(driver, database());
     m_inTransaction = false;
     ++m_generation;
     try {
@@ -157,10 +309,21 @@ void AdoConnection::setConnected(bool value)
 
 bool AdoConnection::noteFailure(const QSqlError &error)
 {
-    if (!connected() || !sessionLost(m_driver, error))
+    if (!connected() || !(answerTimedOut() || sessionLost(m_dbms, error)))
         return false;
     setConnected(false);
     return true;
+}
+
+QSqlError AdoConnection::nativeForm(const QSqlError &error, const QVariant &statementHandle) const
+{
+    if (m_driver != Driver::ODBC)
+        return error;
+    if (statementHandle.isValid())
+        return OdbcDriver::nativeForm(error, m_dbms, statementHandle, OdbcDriver::HandleKind::Statement);
+    const QSqlDatabase db = database();
+    return OdbcDriver::nativeForm(error, m_dbms, db.driver() ? db.driver()->handle() : QVariant(),
+                                  OdbcDriver::HandleKind::Connection);
 }
 
 void AdoConnection::attach(AdoStatement *statement)
@@ -173,42 +336,69 @@ void AdoConnection::detach(AdoStatement *statement)
     m_statements.erase(std::remove(m_statements.begin(), m_statements.end(), statement), m_statements.end());
 }
 
-void AdoConnection::beginTrans()
+bool AdoConnection::transactionStep(TransactionStep step, QSqlError *error)
 {
     QSqlDatabase db = database();
-    if (!db.isOpen())
+    if (m_driver == Driver::ODBC && m_dbms == Dbms::SQLite) {
+        // SQLite's ODBC driver keeps a transaction flag of its own that an
+        // automatic rollback of SQLite (a full disk) leaves set: its next
+        // transaction would never begin and every statement would commit on
+        // its own. SQLite's own statements, as QSQLITE sends them, keep none.
+        static const char *const statements[] = {"BEGIN", "COMMIT", "ROLLBACK"};
+        QSqlQuery query(db);
+        if (query.exec(QLatin1String(statements[int(step)])))
+            return true;
+        *error = nativeForm(query.lastError(), query.result()->handle());
+        return false;
+    }
+    const bool done = step == TransactionStep::Begin    ? db.transaction()
+                      : step == TransactionStep::Commit ? db.commit()
+                                                        : db.rollback();
+    if (!done)
+        *error = nativeForm(db.lastError());
+    return done;
+}
+
+void AdoConnection::beginTrans()
+{
+    if (!database().isOpen())
         throw EDatabaseError(QStringLiteral("Conexão com o banco de dados fechada"), {}, {}, {},
                              EDatabaseError::Kind::Connection);
-    if (!db.transaction()) {
-        const QSqlError error = db.lastError();
+    const AnswerWait wait(this);
+    QSqlError error;
+    if (!transactionStep(TransactionStep::Begin, &error)) {
         noteFailure(error);
-        throw connectionError(QStringLiteral("Não foi possível iniciar a transação"), error);
+        throw connectionError(QStringLiteral("Não foi possível iniciar a transação"), error,
+                              ConnectionString::parse(m_connectionString));
     }
     m_inTransaction = true;
 }
 
 void AdoConnection::commitTrans()
 {
-    QSqlDatabase db = database();
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
+    const AnswerWait wait(this);
+    QSqlError error;
+    if (!transactionStep(TransactionStep::Commit, &error)) {
         // A failed commit leaves nothing open that we could still commit.
-        db.rollback();
+        QSqlError ignored;
+        transactionStep(TransactionStep::Rollback, &ignored);
         m_inTransaction = false;
         noteFailure(error);
-        throw connectionError(QStringLiteral("Não foi possível confirmar a transação"), error);
+        throw connectionError(QStringLiteral("Não foi possível confirmar a transação"), error,
+                              ConnectionString::parse(m_connectionString));
     }
     m_inTransaction = false;
 }
 
 void AdoConnection::rollbackTrans()
 {
-    QSqlDatabase db = database();
     m_inTransaction = false;
-    if (!db.rollback()) {
-        const QSqlError error = db.lastError();
+    const AnswerWait wait(this);
+    QSqlError error;
+    if (!transactionStep(TransactionStep::Rollback, &error)) {
         noteFailure(error);
-        throw connectionError(QStringLiteral("Não foi possível desfazer a transação"), error);
+        throw connectionError(QStringLiteral("Não foi possível desfazer a transação"), error,
+                              ConnectionString::parse(m_connectionString));
     }
 }
 
@@ -216,8 +406,9 @@ void AdoConnection::execute(const QString &sql)
 {
     QSqlDatabase db = database();
     QSqlQuery query(db);
+    const AnswerWait wait(this);
     if (!query.exec(sql)) {
-        const QSqlError error = query.lastError();
+        const QSqlError error = nativeForm(query.lastError(), query.result()->handle());
         query.finish();
         noteFailure(error);
         throw EDatabaseError(QStringLiteral("Erro ao executar comando: ") + error.text(), error.nativeErrorCode(),
@@ -227,12 +418,19 @@ void AdoConnection::execute(const QString &sql)
 
 QString AdoConnection::redact(const QString &connectionString)
 {
-    // postgresql://user:secret@host -> postgresql://user:***@host ; PWD=secret; -> PWD=***;
-    QString text = connectionString;
-    static const QRegularExpression urlPassword(QStringLiteral("(://[^:/@\\s]*:)([^@\\s]*)(@)"));
-    text.replace(urlPassword, QStringLiteral("\\1***\\3"));
-    static const QRegularExpression odbcPassword(QStringLiteral("((?:PWD|PASSWORD)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    text.replace(odbcPassword, QStringLiteral("\\1***"));
-    return text;
+    return ConnectionString::parse(connectionString).description();
+}
+
+AdoConnection::AnswerWait::AnswerWait(AdoConnection *connection)
+{
+    if (connection && connection->m_driver == Driver::PostgreSQL && connection->m_socket >= 0
+        && connection->m_answerTimeoutMs > 0 && connection->connected())
+        m_ticket = AnswerWatchdog::instance().arm(connection->m_socket, connection->m_answerTimeoutMs,
+                                                  connection->m_answerTimedOut);
+}
+
+AdoConnection::AnswerWait::~AnswerWait()
+{
+    if (m_ticket)
+        AnswerWatchdog::instance().disarm(m_ticket);
 }

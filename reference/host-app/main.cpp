@@ -1,13 +1,16 @@
 // kal02700-host: the reference host of the Z-reduction module. Loads the
 // module library beside itself, sets up the shared services and the reference
 // packages from its command line, calls the screen once and reports by its
-// exit status whether a Z reduction was stored.
-#include "AdoCommand.h"
+// exit status whether this call stored a Z reduction, as the module itself
+// tells.
 #include "AdoConnection.h"
 #include "AutomationDate.h"
+#include "ConnectionString.h"
 #include "DatabaseSchema.h"
 #include "Exception.h"
 #include "FormatSettings.h"
+#include "InputLimits.h"
+#include "Pkg_kal02700.h"
 #include "PrinterMemory.h"
 #include "SharedServicesHost.h"
 
@@ -109,18 +112,19 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         return options;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Argumento inesperado: \"%1\".").arg(parser.positionalArguments().constFirst());
+        error = QStringLiteral("Argumento inesperado: \"%1\".")
+                    .arg(InputLimits::excerpt(parser.positionalArguments().constFirst()));
         return std::nullopt;
     }
 
     if (parser.isSet(db)) {
+        // A string the connection would refuse, or read otherwise than meant
+        // (a port that is no port), is a bad argument. Its error never quotes
+        // the string: it may carry a password.
         options.db = parser.value(db);
-        const QString lower = options.db.toLower();
-        const bool known = (lower.startsWith(QLatin1String("sqlite:")) && options.db.size() > 7)
-                           || lower.startsWith(QLatin1String("postgresql://"))
-                           || (lower.startsWith(QLatin1String("odbc:")) && options.db.size() > 5);
-        if (!known) {
-            error = QStringLiteral("--db: use sqlite:PATH, postgresql://USER:PASSWORD@HOST:PORT/DBNAME ou odbc:CONEXAO.");
+        const ConnectionString connection = ConnectionString::parse(options.db);
+        if (!connection.isValid()) {
+            error = QStringLiteral("--db: %1").arg(connection.error());
             return std::nullopt;
         }
     }
@@ -148,7 +152,8 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         try {
             options.dtReducao = AutomationDate::dateOf(FormatSettings::strToDate(parser.value(dtReducao)));
         } catch (const Exception &) {
-            error = QStringLiteral("--dtreducao: \"%1\" não é uma data dd/MM/yyyy.").arg(parser.value(dtReducao));
+            error = QStringLiteral("--dtreducao: \"%1\" não é uma data dd/MM/yyyy.")
+                        .arg(InputLimits::excerpt(parser.value(dtReducao)));
             return std::nullopt;
         }
     }
@@ -161,6 +166,15 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         error = QStringLiteral("--printer: informe o arquivo de memória da impressora.");
         return std::nullopt;
     }
+    // A missing memory is a printer that does not answer (the module says
+    // so); a device, a FIFO or a huge file is no printer memory at all.
+    if (!options.printer.isEmpty()) {
+        const QString refusal = InputLimits::refusal(options.printer);
+        if (!refusal.isEmpty()) {
+            error = QStringLiteral("--printer: %1").arg(refusal);
+            return std::nullopt;
+        }
+    }
     if (parser.isSet(screenshot) && options.screenshot.isEmpty()) {
         error = QStringLiteral("--screenshot: informe o arquivo PNG.");
         return std::nullopt;
@@ -172,11 +186,45 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
 // Wayland) platform without a display to talk to.
 bool withoutDisplay()
 {
-    const QString platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).section(u':', 0, 0).trimmed();
+    const QString platform =
+        QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")).section(u';', 0, 0).section(u':', 0, 0).trimmed();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return true;
     if (platform.isEmpty() || platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
         return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return false;
+}
+
+// The screen cannot be shown: why, and how to run without one.
+QString noScreen(const QString &why)
+{
+    return QStringLiteral("%1: não há tela para mostrar a Redução Z (%2). Sem tela, use --automatico ou "
+                          "--screenshot ARQUIVO.png, que não precisam dela, ou QT_QPA_PLATFORM=vnc para operar a "
+                          "tela por um visualizador VNC.")
+        .arg(QLatin1String(ProgramName), why);
+}
+
+// Until the platform is up, its plugins may complain of a display that does
+// not answer: the host says so itself.
+bool g_platformStarted = false;
+
+bool isConsoleNoise(const QMessageLogContext &context, const QString &message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    if (category.startsWith(QLatin1String("qt.sql")))
+        return true;
+    if (!g_platformStarted && category.startsWith(QLatin1String("qt.qpa")))
+        return true;
+    static const QLatin1String prefixes[] = {
+        QLatin1String("QSql"), QLatin1String("QPSQL"), QLatin1String("QSQLITE"), QLatin1String("QODBC"),
+        QLatin1String("Unable to free statement"), QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"),
+        // A headless platform says on every notice that it stacks no windows.
+        QLatin1String("This plugin does not support raise()")};
+    // Qt's ODBC driver quotes its own lines ("QODBCDriver::disconnect: ...").
+    const QStringView text = message.startsWith(u'"') ? QStringView(message).mid(1) : QStringView(message);
+    for (const QLatin1String &prefix : prefixes)
+        if (text.startsWith(prefix))
+            return true;
     return false;
 }
 
@@ -187,29 +235,30 @@ QString defaultConnectionString()
     return QStringLiteral("sqlite:") + QDir(folder).absoluteFilePath(QStringLiteral("kal02700.db"));
 }
 
-// The text the module shows when the day was stored.
-constexpr const char SavedMessage[] = "Dados gravados corretamente.";
-bool g_savedMessageShown = false;
-
-// Z reductions of the call's branch, register, printer and day: the host's
-// own look at the database, independent of the module.
-int storedReductions(AdoConnection &connection, const Options &options)
+// The six tables of the schema that the database does not have yet.
+QStringList missingTables(AdoConnection &connection)
 {
-    AdoQuery query(QStringLiteral("adqReducoes"), &connection);
-    query.setCommandText(QStringLiteral("SELECT COUNT(*) AS QTREDUCOES FROM REDUCAOZ WHERE CDFILIAL = :CDFILIAL "
-                                        "AND CDCAIXA = :CDCAIXA AND NRECFREDZ = :NRECFREDZ AND DTREDUCAOZ = :DTREDUCAOZ"));
-    query.declareParam(QStringLiteral("CDFILIAL"), ParamKind::Text);
-    query.declareParam(QStringLiteral("CDCAIXA"), ParamKind::Text);
-    query.declareParam(QStringLiteral("NRECFREDZ"), ParamKind::Text);
-    query.declareParam(QStringLiteral("DTREDUCAOZ"), ParamKind::Date);
-    query.paramByName(QStringLiteral("CDFILIAL")).setAsString(options.cdFilial);
-    query.paramByName(QStringLiteral("CDCAIXA")).setAsString(options.cdCaixa);
-    query.paramByName(QStringLiteral("NRECFREDZ")).setAsString(options.nrEcf);
-    query.paramByName(QStringLiteral("DTREDUCAOZ")).setAsDateTime(options.dtReducao);
-    query.open();
-    const int count = query.value(QStringLiteral("QTREDUCOES")).toInt();
-    query.close();
-    return count;
+    const AdoConnection::AnswerWait wait(&connection);
+    QStringList present;
+    for (const QString &table : connection.database().tables())
+        present << table.section(u'.', -1).toUpper();
+    QStringList missing;
+    for (const char *table : {"REDUCAOZ", "IMPOSTOREDZ", "ARQCAT52", "NOVOCODIGO", "MOVCAIXA", "ALIQIMPFIS"})
+        if (!present.contains(QLatin1String(table)))
+            missing << QLatin1String(table);
+    return missing;
+}
+
+// One line for a database failure of the host's own: the database named
+// without credentials, the operator's sentence, and the driver's words only
+// where they help.
+void printDatabaseFailure(AdoConnection &connection, const QString &shown, const Exception &error)
+{
+    const QString text = ADOExceptionMessage(error, connection, QString());
+    const QString detail = text.section(u'\n', 1).simplified();
+    printLine(stderr, QStringLiteral("%1: %2: %3%4")
+                          .arg(QLatin1String(ProgramName), shown, text.section(u'\n', 0, 0),
+                               detail.isEmpty() ? QString() : QStringLiteral(" Detalhe: ") + detail));
 }
 
 // Grabs the screen once it is up, before the operator could change anything,
@@ -262,41 +311,59 @@ private:
 
 int run(const Options &options)
 {
-    QString connectionString = options.db.isEmpty() ? defaultConnectionString() : options.db;
-    const QString shownConnection = AdoConnection::redact(connectionString);
+    const QString connectionString = options.db.isEmpty() ? defaultConnectionString() : options.db;
+    const ConnectionString target = ConnectionString::parse(connectionString);
+    const QString shown = target.description();
+
+    // The module reads these beside the executable; one that is no small
+    // regular file would hold it (a FIFO) or fill the memory.
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const char *name : {"PARAMETROSKIV.CDS", "PRAXUMO.CDS"}) {
+        const QString refusal = InputLimits::refusal(folder.filePath(QLatin1String(name)));
+        if (!refusal.isEmpty()) {
+            printLine(stderr, QStringLiteral("%1: arquivo local recusado: %2").arg(QLatin1String(ProgramName), refusal));
+            return NotStored;
+        }
+    }
 
     AdoConnection database(QStringLiteral("kal02700-host"));
     try {
         database.setConnectionString(connectionString);
         database.open();
         if (options.initDb) {
+            const QStringList missing = missingTables(database);
+            if (missing.isEmpty()) {
+                printLine(stdout, QStringLiteral("As tabelas já existem em %1; nada foi alterado.").arg(shown));
+                return Stored;
+            }
             DatabaseSchema::apply(database);
-            printLine(stdout, QStringLiteral("Tabelas criadas em %1.").arg(shownConnection));
+            printLine(stdout, QStringLiteral("Tabelas criadas em %1.").arg(shown));
             return Stored;
         }
-        if (database.driver() == AdoConnection::Driver::SQLite && !DatabaseSchema::hasTables(database))
+        if (database.dbms() == AdoConnection::Dbms::SQLite && !DatabaseSchema::hasTables(database))
             DatabaseSchema::apply(database);
+        // The module opens a session of its own.
+        database.close();
     } catch (const Exception &error) {
-        printLine(stderr, QStringLiteral("%1: banco de dados %2: %3").arg(QLatin1String(ProgramName), shownConnection,
-                                                                          error.message()));
+        printDatabaseFailure(database, shown, error);
         return NotStored;
     }
 
-    QLibrary module(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("kal02700")));
+    QLibrary module(folder.absoluteFilePath(QStringLiteral("kal02700")));
     // Resources and metaobjects live in the module: it stays for the process.
     module.setLoadHints(QLibrary::PreventUnloadHint);
     if (!module.load()) {
         printLine(stderr, QStringLiteral("%1: módulo não carregado: %2").arg(QLatin1String(ProgramName), module.errorString()));
         return CannotRun;
     }
-    using TInitialize = void (*)();
-    using TFinalize = void (*)();
-    using TCriaCadRedZ = void (*)(const char *, const char *, const char *, const char *, double, bool);
     const auto initialize = reinterpret_cast<TInitialize>(module.resolve("Initialize"));
     const auto criaCadRedZ = reinterpret_cast<TCriaCadRedZ>(module.resolve("CriaCadRedZ"));
     const auto finalize = reinterpret_cast<TFinalize>(module.resolve("Finalize"));
-    if (!initialize || !criaCadRedZ || !finalize) {
-        printLine(stderr, QStringLiteral("%1: o módulo %2 não exporta Initialize, CriaCadRedZ e Finalize.")
+    const auto redZGravada = reinterpret_cast<TRedZGravada>(module.resolve("RedZGravada"));
+    const auto motivoRedZ = reinterpret_cast<TMotivoRedZ>(module.resolve("MotivoRedZ"));
+    if (!initialize || !criaCadRedZ || !finalize || !redZGravada || !motivoRedZ) {
+        printLine(stderr, QStringLiteral("%1: o módulo %2 não exporta Initialize, CriaCadRedZ, Finalize, RedZGravada e "
+                                         "MotivoRedZ.")
                               .arg(QLatin1String(ProgramName), module.fileName()));
         return CannotRun;
     }
@@ -315,12 +382,6 @@ int run(const Options &options)
         }
     }
 
-    std::optional<int> before;
-    try {
-        before = storedReductions(database, options);
-    } catch (const Exception &) {
-    }
-
     ScreenGrabber grabber(options.screenshot);
     if (!options.screenshot.isEmpty())
         qApp->installEventFilter(&grabber);
@@ -329,16 +390,15 @@ int run(const Options &options)
     criaCadRedZ(options.cdFilial.toUtf8().constData(), options.cdCaixa.toUtf8().constData(),
                 options.nrEcf.toUtf8().constData(), serial.toUtf8().constData(), options.dtReducao,
                 options.automatico);
+    // The module's own word: whether this call's save committed the day (not
+    // a row that another register may have stored at the same moment), and
+    // why not, or why the day went without its CAT-52 file.
+    const bool stored = redZGravada();
+    QString motivo = target.scrub(QString::fromUtf8(motivoRedZ())).simplified();
     finalize();
     qApp->removeEventFilter(&grabber);
-
-    bool stored = false;
-    try {
-        stored = g_savedMessageShown && before.has_value() && storedReductions(database, options) > *before;
-    } catch (const Exception &error) {
-        printLine(stderr, QStringLiteral("%1: não foi possível conferir a gravação: %2")
-                              .arg(QLatin1String(ProgramName), error.message()));
-    }
+    if (!motivo.isEmpty())
+        printLine(stderr, QStringLiteral("%1: %2").arg(QLatin1String(ProgramName), motivo));
 
     if (!options.screenshot.isEmpty() && !grabber.saved()) {
         printLine(stderr, QStringLiteral("%1: tela não gravada em %2%3")
@@ -372,48 +432,54 @@ int main(int argc, char **argv)
         return Stored;
     }
 
-    const bool headless = withoutDisplay();
-    const bool needsScreen = !options->automatico && options->screenshot.isEmpty() && !options->initDb;
-    if (headless && needsScreen) {
-        const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-        const QString why = platform.isEmpty() || platform.startsWith(QLatin1String("xcb"))
-                                    || platform.startsWith(QLatin1String("wayland"))
-                                ? QStringLiteral("DISPLAY e WAYLAND_DISPLAY vazios")
-                                : QStringLiteral("QT_QPA_PLATFORM=%1 não mostra janelas").arg(platform);
-        printLine(stderr,
-                  QStringLiteral("%1: não há tela para mostrar a Redução Z (%2). "
-                                 "Sem tela, use QT_QPA_PLATFORM=offscreen com --automatico ou --screenshot, "
-                                 "ou QT_QPA_PLATFORM=vnc para operar a tela por um visualizador VNC.")
-                      .arg(QLatin1String(ProgramName), why));
-        return CannotRun;
-    }
-    // The default platform would abort without a display: draw off-screen.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (headless && !platform.startsWith("offscreen") && !platform.startsWith("minimal"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication::setApplicationName(QLatin1String(ProgramName));
-    QApplication application(argc, argv);
-    // A headless platform says on every notice that it stacks no windows: no
-    // news for the operator reading the console.
+    // Raw lines of Qt and its SQL drivers ("Unable to free statement",
+    // "QSqlDatabasePrivate::removeDatabase: ...") are no news for the
+    // operator: every failure is reported once, in Portuguese, by the module
+    // or by the host.
     static QtMessageHandler previousHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-        if (message == QLatin1String("This plugin does not support raise()"))
+        if (type != QtFatalMsg && isConsoleNoise(context, message))
             return;
         previousHandler(type, context, message);
     });
 
+    const bool needsScreen = !options->automatico && options->screenshot.isEmpty() && !options->initDb;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").trimmed();
+    const QString platformName = platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
+    const bool windowingPlatform = platformName.isEmpty() || platformName == QLatin1String("xcb")
+                                   || platformName.startsWith(QLatin1String("wayland"));
+    const bool headless = withoutDisplay();
+    if (!needsScreen) {
+        // Nothing is shown: a display that is not there, or does not answer,
+        // must not stop a nightly run.
+        if (windowingPlatform)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (headless) {
+        const QString why = windowingPlatform ? QStringLiteral("DISPLAY e WAYLAND_DISPLAY vazios")
+                                              : QStringLiteral("QT_QPA_PLATFORM=%1 não mostra janelas").arg(platform);
+        printLine(stderr, noScreen(why));
+        return CannotRun;
+    } else if (windowingPlatform) {
+        // A display that does not answer makes Qt fall back to drawing
+        // off-screen instead of aborting; the screen is then refused below.
+        qputenv("QT_QPA_PLATFORM", ((platform.isEmpty() ? QStringLiteral("xcb") : platform)
+                                    + QStringLiteral(";offscreen")).toLocal8Bit());
+    }
+
+    QApplication::setApplicationName(QLatin1String(ProgramName));
+    QApplication application(argc, argv);
+    g_platformStarted = true;
+    if (needsScreen && windowingPlatform && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QString display = qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty() || platformName == QLatin1String("xcb")
+                                    ? QStringLiteral("DISPLAY=%1").arg(qEnvironmentVariable("DISPLAY"))
+                                    : QStringLiteral("WAYLAND_DISPLAY=%1").arg(qEnvironmentVariable("WAYLAND_DISPLAY"));
+        printLine(stderr, noScreen(QStringLiteral("o servidor de tela de %1 não responde").arg(display)));
+        return CannotRun;
+    }
+
     // Messages wait for the operator only when there is one to see them.
-    const SharedServicesHost::MessagePresenter presenter =
-        headless || options->automatico || !options->screenshot.isEmpty() ? SharedServicesHost::consolePresenter(stdout)
-                                                                          : SharedServicesHost::dialogPresenter();
-    // The module's own word that this call stored the day: another register
-    // recording the same day at the same moment leaves the row there too.
-    SharedServicesHost::setMessagePresenter([presenter](const SharedServicesHost::MessageRequest &request) {
-        if (request.text == QLatin1String(SavedMessage))
-            g_savedMessageShown = true;
-        presenter(request);
-    });
+    SharedServicesHost::setMessagePresenter(needsScreen ? SharedServicesHost::dialogPresenter()
+                                                        : SharedServicesHost::consolePresenter(stdout));
 
     try {
         return run(*options);

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,29 +80,64 @@ TEST(HostApp, BadArgumentsEndWithStatus2BeforeTouchingTheDatabase)
 {
     QTemporaryDir dir;
     const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("never.db"));
-    const QList<QStringList> bad{
-        {"--bogus"},
-        {"positional"},
-        {"--dtreducao", "31/02/2026"},
-        {"--dtreducao", "amanhã"},
-        {"--cdfilial", "12345"},
-        {"--cdcaixa", ""},
-        {"--nrecf", "12345678901"},
-        {"--db", "mysql://localhost/kal"},
-        {"--db"},
-        {"--printer"},
+    // Input files that are no small regular files.
+    const QString fifo = dir.filePath(QStringLiteral("printer.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("printer.json"));
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(48 * 1024 * 1024));
+    big.close();
+    const struct {
+        QStringList arguments;
+        QString why; // part of the message, beyond the usage
+    } bad[] = {
+        {{"--bogus"}, {}},
+        {{"positional"}, {}},
+        {{"--dtreducao", "31/02/2026"}, {}},
+        {{"--dtreducao", "amanhã"}, {}},
+        {{"--cdfilial", "12345"}, {}},
+        {{"--cdcaixa", ""}, {}},
+        {{"--nrecf", "12345678901"}, {}},
+        {{"--db"}, {}},
+        {{"--printer"}, {}},
+        // A connection string that would be read otherwise than meant is refused.
+        {{"--db", "mysql://kal:S3cr3tX@localhost/kal"}, "Tipo de conexão desconhecido"},
+        {{"--db", "postgresql://kal:S3cr3tX@db:99999/kal"}, "Porta inválida"},
+        {{"--db", "postgresql://kal:S3 cr3tX@db:abc/kal"}, "Porta inválida"},
+        {{"--db", "postgres://kal:S3cr3tX@/kal"}, "Falta o servidor"},
+        {{"--db", "postgresql://kal:S3cr@3tX@db"}, "Falta o nome do banco"},
+        {{"--db", "odbc:DSN=kal;PWD={S3cr3tX"}, "sem '}'"},
+        {{"--printer", "/dev/zero"}, "/dev/zero não é um arquivo comum"},
+        {{"--printer", fifo}, fifo + " não é um arquivo comum"},
+        {{"--printer", huge}, huge + " tem 48,0 MB; o limite é 4,0 MB."},
     };
-    for (const QStringList &arguments : bad) {
-        const HostRun run = runHost(QStringList{"--db", db, "--init-db"} << arguments, offscreen());
-        EXPECT_EQ(run.exitCode, 2) << arguments.join(u' ').toStdString();
+    for (const auto &b : bad) {
+        const HostRun run = runHost(QStringList{"--db", db, "--init-db"} << b.arguments, offscreen());
+        SCOPED_TRACE(b.arguments.join(u' ').toStdString());
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(QStringLiteral("kal02700-host"))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("Uso: kal02700-host"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(b.why)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("3tX"))) << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("never.db"))));
 
     const HostRun help = runHost({"--help"}, withoutDisplay());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--screenshot <FILE.png>"))) << help.out.toStdString();
+}
+
+TEST(HostApp, APasswordNeverShowsWhenTheDatabaseCannotBeReached)
+{
+    // Nothing listens on port 1; no ODBC driver is called "Nada".
+    for (const QString &connection : {QStringLiteral("postgresql://kal:pa ss@w0rd@127.0.0.1:1/kal"),
+                                      QStringLiteral("odbc:Driver={Nada};Server=loja;UID=kal;PWD={se;cr}}et}")}) {
+        const HostRun run = runHost({"--db", connection, "--automatico"}, offscreen());
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Não foi possível conectar ao banco de dados."))) << run.err.toStdString();
+        for (const char *piece : {"pa ss", "ss@w0rd", "se;cr", "cr}et", "cr}}et"})
+            EXPECT_FALSE((run.out + run.err).contains(QLatin1String(piece))) << piece << ": " << run.err.toStdString();
+    }
 }
 
 TEST(HostApp, WithoutDisplayTheScreenNeedsAutomaticOrScreenshot)
@@ -114,7 +150,7 @@ TEST(HostApp, WithoutDisplayTheScreenNeedsAutomaticOrScreenshot)
     for (const QProcessEnvironment &environment : {withoutDisplay(), x11, offscreen()}) {
         const HostRun run = runHost({"--db", db, "--dtreducao", "08/12/2026"}, environment);
         EXPECT_EQ(run.exitCode, 2);
-        for (const char *hint : {"QT_QPA_PLATFORM=offscreen", "--automatico", "--screenshot", "QT_QPA_PLATFORM=vnc"})
+        for (const char *hint : {"--automatico", "--screenshot", "QT_QPA_PLATFORM=vnc"})
             EXPECT_TRUE(run.err.contains(QLatin1String(hint))) << hint << " missing in: " << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("kal.db"))));
@@ -126,10 +162,14 @@ TEST(HostApp, InitDbCreatesTheTablesWithoutADisplay)
     const QString file = dir.filePath(QStringLiteral("fresh.db"));
     const HostRun run = runHost({"--db", QStringLiteral("sqlite:") + file, "--init-db"}, withoutDisplay());
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Tabelas criadas em arquivo SQLite %1.\n").arg(file));
     EXPECT_EQ(tablesOf(file), SixTables);
 
-    // Applying again to a database that has them is harmless.
-    EXPECT_EQ(runHost({"--db", QStringLiteral("sqlite:") + file, "--init-db"}, withoutDisplay()).exitCode, 0);
+    // Applying again to a database that has them says so and changes nothing.
+    const HostRun again = runHost({"--db", QStringLiteral("sqlite:") + file, "--init-db"}, withoutDisplay());
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, QStringLiteral("As tabelas já existem em arquivo SQLite %1; nada foi alterado.\n").arg(file));
+    EXPECT_EQ(again.err, QString());
 
     // Without --db: an SQLite file in the user's data folder, folder created.
     QProcessEnvironment environment = withoutDisplay();
@@ -256,6 +296,43 @@ TEST_F(HostInstall, AutomaticStoresThePrintersReductionOnce)
     const HostRun again = host(call);
     EXPECT_EQ(again.exitCode, 1) << again.out.toStdString() << again.err.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM REDUCAOZ WHERE NRECFREDZ = '7'").toInt(), 1);
+}
+
+TEST_F(HostInstall, ALocalFileMissingOrNoSmallRegularFileStoresNothing)
+{
+    const QString praxumo = m_dir.filePath(QStringLiteral("PRAXUMO.CDS"));
+    const QString parametros = m_dir.filePath(QStringLiteral("PARAMETROSKIV.CDS"));
+    const struct {
+        std::function<void()> prepare;
+        QString err; // part of the standard error; empty: the module tells why
+    } cases[] = {
+        // Without the printer type the screen cannot tell how the printer works.
+        {[&] { QFile::remove(praxumo); }, {}},
+        // A FIFO would hold the call, a huge file fill the memory: refused by name.
+        {[&] {
+             QFile::remove(praxumo);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(praxumo).constData(), 0600), 0);
+         },
+         QStringLiteral("kal02700-host: arquivo local recusado: %1 não é um arquivo comum (é um FIFO (pipe)).").arg(praxumo)},
+        {[&] { QFile::resize(parametros, 48 * 1024 * 1024); },
+         QStringLiteral("kal02700-host: arquivo local recusado: %1 tem 48,0 MB; o limite é 4,0 MB.").arg(parametros)},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(praxumo);
+        QFile::remove(m_dbFile);
+        writeLocalFiles(QStringLiteral("18"), QStringLiteral("S"));
+        c.prepare();
+        const HostRun run = host({"--db", m_db, "--dtreducao", "08/12/2026", "--automatico", "--printer",
+                                  writePrinter("08/12/2026")});
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+        if (!c.err.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+            EXPECT_FALSE(QFile::exists(m_dbFile)) << "refused before the database is opened";
+        } else {
+            EXPECT_FALSE(run.out.isEmpty() && run.err.isEmpty()) << "the module says why";
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM REDUCAOZ").toInt(), 0);
+        }
+    }
 }
 
 TEST_F(HostInstall, AutomaticWithoutMatchingFiguresStoresNothing)

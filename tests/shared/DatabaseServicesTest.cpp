@@ -67,6 +67,16 @@ TEST(ADOExceptionMessage, NamesThePostgreSqlCauseThenTheServerText)
                        EDatabaseError::Kind::Connection),
         connection, "");
     EXPECT_EQ(firstLine(refused), QString::fromUtf8("Não foi possível conectar ao banco de dados."));
+
+    // Before it connects, an ODBC string is told by the driver it names: a
+    // refused login reads as on the native driver.
+    AdoConnection odbc("adcOdbc");
+    odbc.setConnectionString("odbc:Driver={PostgreSQL Unicode};Server=dbhost;Database=kal;Uid=kal;Pwd=S3cr3tPw");
+    const QString login = ADOExceptionMessage(
+        EDatabaseError("Não foi possível conectar ao banco de dados", "", "",
+                       "FATAL: password authentication failed for user \"kal\"", EDatabaseError::Kind::Connection),
+        odbc, "");
+    EXPECT_EQ(firstLine(login), QString::fromUtf8("Usuário ou senha do banco de dados recusados."));
 }
 
 TEST(ADOExceptionMessage, NamesTheSqliteCauseByExtendedCode)
@@ -115,8 +125,8 @@ TEST(ADOExceptionMessage, NeverShowsAPassword)
 
     const QString inOwnText =
         ADOExceptionMessage(Exception(QString("Falha em ") + pgString), connection, "");
-    EXPECT_FALSE(inOwnText.contains("S3cr3tPw")) << qPrintable(inOwnText);
-    EXPECT_TRUE(inOwnText.contains("postgresql://kal:")) << qPrintable(inOwnText);
+    // The string itself is named by its description, never shown.
+    EXPECT_EQ(inOwnText, "Falha em banco PostgreSQL kal em dbhost:5432");
 
     // A percent-encoded password may come back decoded.
     connection.setConnectionString("postgresql://kal:p%40ss%3Aw0rd@dbhost/kal");
