@@ -9,10 +9,9 @@
 
 QString HostOptions::usage()
 {
-    return QStringLiteral(
-        "Uso: kal02700-host [--db CONNECTION] [--cdfilial CODE] [--cdcaixa CODE] [--nrecf NUMBER]\n"
-        "                   [--nrserieecf SERIAL] [--dtreducao dd/MM/yyyy] [--automatico]\n"
-        "                   [--printer FILE] [--screenshot FILE.png] [--init-db]");
+    return QStringLiteral("Uso: kal02700-host [--db CONNECTION] [--cdfilial CODE] [--cdcaixa CODE] [--nrecf NUMBER]\n"
+                          "                   [--nrserieecf SERIAL] [--dtreducao dd/MM/yyyy] [--automatico]\n"
+                          "                   [--printer FILE] [--screenshot FILE.png] [--init-db]");
 }
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QString &error, QString &helpText)
@@ -22,23 +21,26 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QStr
     parser.setApplicationDescription(QStringLiteral("Registra a Redução Z de uma impressora fiscal."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Mostra esta ajuda."));
-    const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Banco central: sqlite:PATH, postgresql://USER:PASSWORD@HOST:PORT/DBNAME "
-                                               "ou odbc:CONEXAO (padrão: SQLite na pasta de dados do usuário)."),
-                                QStringLiteral("CONNECTION"));
+    const QCommandLineOption db(
+        QStringLiteral("db"),
+        QStringLiteral("Banco central: sqlite:PATH, postgresql://USER:PASSWORD@HOST:PORT/DBNAME "
+                       "ou odbc:CONEXAO (padrão: SQLite na pasta de dados do usuário)."),
+        QStringLiteral("CONNECTION"));
     const QCommandLineOption cdFilial(QStringLiteral("cdfilial"), QStringLiteral("Código da filial (padrão 0001)."),
                                       QStringLiteral("CODE"));
     const QCommandLineOption cdCaixa(QStringLiteral("cdcaixa"), QStringLiteral("Código do caixa (padrão 001)."),
                                      QStringLiteral("CODE"));
     const QCommandLineOption nrEcf(QStringLiteral("nrecf"), QStringLiteral("Número da impressora fiscal (padrão 001)."),
                                    QStringLiteral("NUMBER"));
-    const QCommandLineOption nrSerieEcf(QStringLiteral("nrserieecf"),
-                                        QStringLiteral("Número de série da impressora (padrão: o da memória da impressora)."),
-                                        QStringLiteral("SERIAL"));
+    const QCommandLineOption nrSerieEcf(
+        QStringLiteral("nrserieecf"),
+        QStringLiteral("Número de série da impressora (padrão: o da memória da impressora)."),
+        QStringLiteral("SERIAL"));
     const QCommandLineOption dtReducao(QStringLiteral("dtreducao"), QStringLiteral("Data da Redução Z (padrão: hoje)."),
                                        QStringLiteral("dd/MM/yyyy"));
-    const QCommandLineOption automatico(QStringLiteral("automatico"),
-                                        QStringLiteral("Registra sem mostrar a tela quando a impressora informa a redução do dia."));
+    const QCommandLineOption automatico(
+        QStringLiteral("automatico"),
+        QStringLiteral("Registra sem mostrar a tela quando a impressora informa a redução do dia."));
     const QCommandLineOption printer(QStringLiteral("printer"),
                                      QStringLiteral("Arquivo de memória da impressora fiscal de referência (JSON)."),
                                      QStringLiteral("FILE"));
@@ -46,8 +48,8 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QStr
                                         QStringLiteral("Grava a tela, como fica após a abertura, em PNG e termina."),
                                         QStringLiteral("FILE.png"));
     const QCommandLineOption initDb(QStringLiteral("init-db"), QStringLiteral("Cria as tabelas no banco e termina."));
-    parser.addOptions({helpOption, db, cdFilial, cdCaixa, nrEcf, nrSerieEcf, dtReducao, automatico, printer,
-                       screenshot, initDb});
+    parser.addOptions(
+        {helpOption, db, cdFilial, cdCaixa, nrEcf, nrSerieEcf, dtReducao, automatico, printer, screenshot, initDb});
 
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -85,7 +87,9 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QStr
         const QCommandLineOption &option;
         QString &value;
         int width;
-    } codes[] = {{cdFilial, options.cdFilial, 4}, {cdCaixa, options.cdCaixa, 3}, {nrEcf, options.nrEcf, 10},
+    } codes[] = {{cdFilial, options.cdFilial, 4},
+                 {cdCaixa, options.cdCaixa, 3},
+                 {nrEcf, options.nrEcf, 10},
                  {nrSerieEcf, options.nrSerieEcf, 20}};
     for (const auto &code : codes) {
         if (!parser.isSet(code.option))
