@@ -290,8 +290,10 @@ void ConnectionString::parsePostgreSql(const QString &rest)
         if (*name == QLatin1String("user") || *name == QLatin1String("password")) {
             if (*name == QLatin1String("user") ? userInUrl : passwordInUrl) {
                 fail(*name == QLatin1String("user")
-                         ? QStringLiteral("Usuário informado duas vezes na conexão PostgreSQL (antes do '@' e em \"user\").")
-                         : QStringLiteral("Senha informada duas vezes na conexão PostgreSQL (antes do '@' e em \"password\")."));
+                         ? QStringLiteral(
+                             "Usuário informado duas vezes na conexão PostgreSQL (antes do '@' e em \"user\").")
+                         : QStringLiteral(
+                             "Senha informada duas vezes na conexão PostgreSQL (antes do '@' e em \"password\")."));
                 continue;
             }
             (*name == QLatin1String("user") ? m_user : m_password) = *value;
@@ -332,7 +334,8 @@ void ConnectionString::parsePostgreSql(const QString &rest)
         const std::optional<QString> host = percentDecoded(hostText);
         static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
         if (hostText.isEmpty())
-            fail(QStringLiteral("Falta o servidor na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
+            fail(QStringLiteral(
+                "Falta o servidor na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
         else if (!host || (!host->startsWith(QLatin1Char('/')) && !hostName.match(*host).hasMatch()))
             fail(QStringLiteral("Nome do servidor inválido na conexão PostgreSQL (para mais de um servidor "
                                 "ou caracteres especiais, use um só nome ou endereço)."));
@@ -359,7 +362,8 @@ void ConnectionString::parsePostgreSql(const QString &rest)
     if (!database)
         fail(QStringLiteral("O nome do banco na conexão PostgreSQL tem um código '%' inválido."));
     else if (database->trimmed().isEmpty())
-        fail(QStringLiteral("Falta o nome do banco na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
+        fail(QStringLiteral(
+            "Falta o nome do banco na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
     else
         m_database = *database;
 }

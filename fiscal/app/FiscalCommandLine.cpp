@@ -42,39 +42,44 @@ bool knownConnection(const QString &text)
 QString usage()
 {
     return QStringLiteral(
-        "Uso: kal02700-fiscal auditar        --db CONEXAO [--cdfilial CODIGO] [--cdcaixa CODIGO] --de dd/MM/yyyy --ate dd/MM/yyyy\n"
+        "Uso: kal02700-fiscal auditar        --db CONEXAO [--cdfilial CODIGO] [--cdcaixa CODIGO] --de dd/MM/yyyy --ate "
+        "dd/MM/yyyy\n"
         "                                    [--formato texto|json|csv|html] [--saida ARQUIVO]\n"
-        "     kal02700-fiscal sped           --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida ARQUIVO]\n"
+        "     kal02700-fiscal sped           --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida "
+        "ARQUIVO]\n"
         "                                    [--cfop CFOP] [--cfop-st CFOP]\n"
-        "     kal02700-fiscal sintegra       --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida ARQUIVO]\n"
-        "     kal02700-fiscal cat52-exportar --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy --pasta PASTA\n"
+        "     kal02700-fiscal sintegra       --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida "
+        "ARQUIVO]\n"
+        "     kal02700-fiscal cat52-exportar --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy --pasta "
+        "PASTA\n"
         "     kal02700-fiscal cat52-guardar  --db CONEXAO --cdfilial CODIGO --cdcaixa CODIGO --dtreducao dd/MM/yyyy "
         "--arquivo ARQUIVO\n");
 }
 
 QString help()
 {
-    return usage() + QStringLiteral(
-        "\n"
-        "Livro fiscal da retaguarda: confere e exporta as Reduções Z gravadas pelo módulo (REDUCAOZ,\n"
-        "IMPOSTOREDZ, ARQCAT52, com MOVCAIXA). Nunca altera uma Redução Z gravada.\n"
-        "\n"
-        "  auditar         confere cada impressora em ordem de CRZ (CRZ, COO, grande total, vendas,\n"
-        "                  totalizadores parciais, imposto, dias sem Redução Z, arquivos CAT-52) e\n"
-        "                  lista as ocorrências em texto, JSON, CSV ou numa página HTML.\n"
-        "  sped            linhas C400, C405, C420 e C490 do ECF no EFD ICMS/IPI (ISO-8859-1, CR LF).\n"
-        "  sintegra        registros 60M e 60A (126 caracteres, ASCII, CR LF).\n"
-        "                  sped e sintegra geram só a parte do ECF: outro sistema as junta ao\n"
-        "                  arquivo completo, que ele mesmo completa e entrega.\n"
-        "  cat52-exportar  grava na pasta os arquivos CAT-52 guardados, byte a byte, e confere cada um.\n"
-        "  cat52-guardar   guarda o arquivo CAT-52 de um dia cuja Redução Z está gravada e que\n"
-        "                  ainda não tem arquivo (etapa CAT-52 que falhou ou foi interrompida).\n"
-        "\n"
-        "Conexões: sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.\n"
-        "Sem --saida, a saída vai para a saída padrão. --cfop e --cfop-st trocam 5102 e 5405 no sped.\n"
-        "\n"
-        "Situação de saída: 0 feito (auditar: nenhuma ocorrência de erro); 3 auditar achou erro;\n"
-        "1 não foi possível concluir (banco, arquivo); 2 argumentos inválidos.\n");
+    return usage()
+           + QStringLiteral(
+               "\n"
+               "Livro fiscal da retaguarda: confere e exporta as Reduções Z gravadas pelo módulo (REDUCAOZ,\n"
+               "IMPOSTOREDZ, ARQCAT52, com MOVCAIXA). Nunca altera uma Redução Z gravada.\n"
+               "\n"
+               "  auditar         confere cada impressora em ordem de CRZ (CRZ, COO, grande total, vendas,\n"
+               "                  totalizadores parciais, imposto, dias sem Redução Z, arquivos CAT-52) e\n"
+               "                  lista as ocorrências em texto, JSON, CSV ou numa página HTML.\n"
+               "  sped            linhas C400, C405, C420 e C490 do ECF no EFD ICMS/IPI (ISO-8859-1, CR LF).\n"
+               "  sintegra        registros 60M e 60A (126 caracteres, ASCII, CR LF).\n"
+               "                  sped e sintegra geram só a parte do ECF: outro sistema as junta ao\n"
+               "                  arquivo completo, que ele mesmo completa e entrega.\n"
+               "  cat52-exportar  grava na pasta os arquivos CAT-52 guardados, byte a byte, e confere cada um.\n"
+               "  cat52-guardar   guarda o arquivo CAT-52 de um dia cuja Redução Z está gravada e que\n"
+               "                  ainda não tem arquivo (etapa CAT-52 que falhou ou foi interrompida).\n"
+               "\n"
+               "Conexões: sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.\n"
+               "Sem --saida, a saída vai para a saída padrão. --cfop e --cfop-st trocam 5102 e 5405 no sped.\n"
+               "\n"
+               "Situação de saída: 0 feito (auditar: nenhuma ocorrência de erro); 3 auditar achou erro;\n"
+               "1 não foi possível concluir (banco, arquivo); 2 argumentos inválidos.\n");
 }
 
 std::optional<FiscalOptions> parse(const QStringList &arguments, QString &error)
@@ -95,7 +100,8 @@ std::optional<FiscalOptions> parse(const QStringList &arguments, QString &error)
             known = &c;
     if (!known) {
         error = QStringLiteral("Comando desconhecido: \"%1\" (use auditar, sped, sintegra, cat52-exportar ou "
-                               "cat52-guardar).").arg(first);
+                               "cat52-guardar).")
+                    .arg(first);
         return std::nullopt;
     }
     options.command = known->command;
@@ -145,7 +151,8 @@ std::optional<FiscalOptions> parse(const QStringList &arguments, QString &error)
     if (values.contains(QStringLiteral("db"))) {
         options.db = values.value(QStringLiteral("db"));
         if (!knownConnection(options.db)) {
-            error = QStringLiteral("--db: use sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.");
+            error = QStringLiteral(
+                "--db: use sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.");
             return std::nullopt;
         }
     }

@@ -50,10 +50,10 @@ TEST(AuditTest, FindsEachPlantedAnomalyWhereItWasPlantedAndNothingElse)
     const Recorder r = audit(QStringLiteral("0001"), QString(), Dec1, Dec31);
     EXPECT_EQ(summary(r.findings),
               lines({"VL_DIVERGENTE 001 01/12", "CAT52_DIVERGENTE 001 01/12", "COO_SOBREPOSTO 001 02/12",
-                           "PARCIAIS_DIVERGENTES 001 02/12", "COO_INVERTIDO 001 03/12", "IMPOSTO_DIVERGENTE 001 03/12",
-                           "GT_DIVERGENTE 001 04/12", "DIA_SEM_REDUCAO 001 05/12", "CRZ_SALTO 001 08/12",
-                           "CRZ_REPETIDO 001 09/12", "DATA_FORA_DE_ORDEM 001 07/12", "CRO_ALTERADO 001 10/12",
-                           "CAT52_AUSENTE 001 10/12", "DIA_SEM_REDUCAO 003 10/12"}));
+                     "PARCIAIS_DIVERGENTES 001 02/12", "COO_INVERTIDO 001 03/12", "IMPOSTO_DIVERGENTE 001 03/12",
+                     "GT_DIVERGENTE 001 04/12", "DIA_SEM_REDUCAO 001 05/12", "CRZ_SALTO 001 08/12",
+                     "CRZ_REPETIDO 001 09/12", "DATA_FORA_DE_ORDEM 001 07/12", "CRO_ALTERADO 001 10/12",
+                     "CAT52_AUSENTE 001 10/12", "DIA_SEM_REDUCAO 003 10/12"}));
     // Every rule of the table is met, each with its severity.
     QSet<QString> rules;
     for (const Finding &f : r.findings) {
@@ -125,16 +125,17 @@ TEST(AuditTest, ChecksTheFirstDayOfThePeriodAgainstTheRowBeforeIt)
 TEST(AuditTest, CommandWritesTheFourFormsAndTellsByItsExitStatus)
 {
     FiscalDataSet &set = FiscalDataSet::instance();
-    const QStringList base{"auditar", "--db", set.connectionString(), "--cdfilial", "0001", "--de", "01/12/2026",
-                           "--ate", "31/12/2026"};
+    const QStringList base{"auditar", "--db",      set.connectionString(), "--cdfilial", "0001", "--de", "01/12/2026",
+                           "--ate",   "31/12/2026"};
 
     const ProcessRun text = FiscalDataSet::fiscal(base);
     EXPECT_EQ(text.exitCode, 3) << text.err.toStdString();
     const QStringList lines = QString::fromUtf8(text.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 15) << text.out.toStdString();
-    EXPECT_EQ(lines.first(), QStringLiteral("01/12/2026 0001/001 ECF 001 BE0101010100000000A1 erro VL_DIVERGENTE: venda "
-                                            "líquida 993,00 difere de venda bruta 1.000,00 - cancelamentos 6,00 - "
-                                            "descontos 2,00 = 992,00"));
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("01/12/2026 0001/001 ECF 001 BE0101010100000000A1 erro VL_DIVERGENTE: venda "
+                             "líquida 993,00 difere de venda bruta 1.000,00 - cancelamentos 6,00 - "
+                             "descontos 2,00 = 992,00"));
     EXPECT_EQ(lines.at(13), QStringLiteral("10/12/2026 0001/003 erro DIA_SEM_REDUCAO: movimento de caixa em 10/12/2026 "
                                            "sem Redução Z gravada"));
     EXPECT_EQ(lines.last(), QStringLiteral("Reduções Z verificadas: 11 em 8 dias; erros: 10; avisos: 4"));
@@ -170,8 +171,10 @@ TEST(AuditTest, CommandWritesTheFourFormsAndTellsByItsExitStatus)
     EXPECT_EQ(csv.exitCode, 3);
     const QList<QByteArray> rows = csv.out.split('\n');
     ASSERT_EQ(rows.size(), 16); // header, 14 findings, the empty piece after the last CR LF
-    EXPECT_EQ(rows.at(0), QByteArray("rule,severity,cdfilial,cdcaixa,nrecf,serial,day,message,missing,expected,found\r"));
-    EXPECT_TRUE(rows.at(1).startsWith("VL_DIVERGENTE,erro,0001,001,001,BE0101010100000000A1,2026-12-01,\"venda líquida"));
+    EXPECT_EQ(rows.at(0),
+              QByteArray("rule,severity,cdfilial,cdcaixa,nrecf,serial,day,message,missing,expected,found\r"));
+    EXPECT_TRUE(
+        rows.at(1).startsWith("VL_DIVERGENTE,erro,0001,001,001,BE0101010100000000A1,2026-12-01,\"venda líquida"));
     EXPECT_TRUE(rows.at(1).endsWith(",,992.00,993.00\r")) << rows.at(1).toStdString();
     EXPECT_TRUE(rows.at(9).startsWith("CRZ_SALTO,erro,")) << rows.at(9).toStdString();
     EXPECT_TRUE(rows.at(9).endsWith(",2,,\r")) << rows.at(9).toStdString();
@@ -220,9 +223,9 @@ TEST(AuditTest, RefusesBadArgumentsAndNeverShowsThePassword)
     // A server that refuses the password: exit 1, the password in no message,
     // and no output file left behind.
     const QString out = FiscalDataSet::instance().scratch(QStringLiteral("refused.txt"));
-    const ProcessRun refused = FiscalDataSet::fiscal(
-        {"auditar", "--db", "postgresql://kal:s3nhaSecreta@127.0.0.1:1/nada", "--de", "01/12/2026", "--ate",
-         "31/12/2026", "--saida", out});
+    const ProcessRun refused = FiscalDataSet::fiscal({"auditar", "--db",
+                                                      "postgresql://kal:s3nhaSecreta@127.0.0.1:1/nada", "--de",
+                                                      "01/12/2026", "--ate", "31/12/2026", "--saida", out});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("Não foi possível conectar")) << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains("s3nhaSecreta"));
