@@ -84,6 +84,45 @@ const Known KnownParameters[] = {
     {QLatin1String("password"), ValueKind::Text, QLatin1String("")},
 };
 
+// The values sslmode takes, as libpq reads them.
+const char *const SslModes[] = {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
+
+// "a, b ou c" of a list of names.
+template <typename Names, typename Name>
+QString listed(const Names &names, Name nameOf, const QString &last)
+{
+    QStringList all;
+    for (const auto &n : names)
+        all << QString(nameOf(n));
+    const QString tail = all.size() > 1 ? last + all.takeLast() : QString();
+    return all.join(QStringLiteral(", ")) + tail;
+}
+
+QString unknownParameterMessage(const QString &name)
+{
+    static const QString accepted = listed(
+        KnownParameters, [](const Known &k) { return k.name; }, QStringLiteral(", "));
+    return QStringLiteral("Parâmetro%1 desconhecido na conexão PostgreSQL; aceitos: %2.")
+        .arg(nameForMessage(name), accepted);
+}
+
+QString invalidValueMessage(ValueKind kind, const QString &name)
+{
+    switch (kind) {
+    case ValueKind::Duration:
+        return QStringLiteral("Valor inválido para \"%1\": use um número com ms, s, min ou h (por exemplo 15s).")
+            .arg(name);
+    case ValueKind::SslMode:
+        return QStringLiteral("Valor inválido para \"sslmode\": use %1.")
+            .arg(listed(
+                SslModes, [](const char *m) { return QLatin1String(m); }, QStringLiteral(" ou ")));
+    case ValueKind::Flag:
+        return QStringLiteral("Valor inválido para \"%1\": use 0 ou 1.").arg(name);
+    default:
+        return QStringLiteral("Valor inválido para \"%1\": use um número inteiro.").arg(name);
+    }
+}
+
 const Known *knownParameter(const QString &name)
 {
     for (const Known &known : KnownParameters)
@@ -124,7 +163,8 @@ bool validValue(ValueKind kind, const QString &value)
     case ValueKind::Duration:
         return durationMs(value) >= 0;
     case ValueKind::SslMode:
-        return QStringList{"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}.contains(value);
+        return std::any_of(std::begin(SslModes), std::end(SslModes),
+                           [&value](const char *mode) { return value == QLatin1String(mode); });
     case ValueKind::Text:
         return true;
     }
@@ -206,101 +246,80 @@ void ConnectionString::parsePostgreSql(const QString &rest)
     const QString authority = rest.left(end);
     const QString tail = rest.mid(end);
     const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    const QString hostPort = at >= 0 ? authority.mid(at + 1) : authority;
-    bool userInUrl = false;
-    bool passwordInUrl = false;
-    if (at >= 0) {
-        const QString userInfo = authority.left(at);
-        const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        userInUrl = !(colon >= 0 ? userInfo.left(colon) : userInfo).isEmpty();
-        passwordInUrl = colon >= 0;
-        if (colon >= 0) {
-            const QString written = userInfo.mid(colon + 1);
-            addSecret(written);
-            const std::optional<QString> password = percentDecoded(written);
-            if (password) {
-                addSecret(*password);
-                m_password = *password;
-            } else {
-                fail(QStringLiteral("A senha da conexão PostgreSQL tem um código '%' inválido "
-                                    "(use %XX, por exemplo %40 para '@')."));
-            }
-        }
-        const std::optional<QString> user = percentDecoded(colon >= 0 ? userInfo.left(colon) : userInfo);
-        if (user)
-            m_user = *user;
-        else
-            fail(QStringLiteral("O usuário da conexão PostgreSQL tem um código '%' inválido."));
-    }
+    const UrlCredentials given = at >= 0 ? parseUserInfo(authority.left(at)) : UrlCredentials{};
 
     // Query parameters, read before the rest so that a password given there
     // is known as a secret whatever else is wrong.
     const qsizetype question = tail.indexOf(QLatin1Char('?'));
-    const QString path = question >= 0 ? tail.left(question) : tail;
     const QString query = question >= 0 ? tail.mid(question + 1) : QString();
-    for (const QString &item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const std::optional<QString> name = percentDecoded(eq >= 0 ? item.left(eq) : item);
-        const QString writtenValue = eq >= 0 ? item.mid(eq + 1) : QString();
-        const std::optional<QString> value = percentDecoded(writtenValue);
-        if (name && *name == QLatin1String("password")) {
-            addSecret(writtenValue);
-            if (value)
-                addSecret(*value);
-        }
-        if (eq < 0 || !name || !value) {
-            fail(QStringLiteral("Parâmetro mal escrito na conexão PostgreSQL: use NOME=VALOR, com %XX para "
-                                "caracteres especiais."));
-            continue;
-        }
-        const Known *known = knownParameter(*name);
-        if (!known) {
-            fail(QStringLiteral("Parâmetro%1 desconhecido na conexão PostgreSQL; aceitos: connect_timeout, "
-                                "keepalives, keepalives_idle, keepalives_interval, keepalives_count, "
-                                "tcp_user_timeout, lock_timeout, statement_timeout, "
-                                "idle_in_transaction_session_timeout, sslmode, user, password.")
-                     .arg(nameForMessage(*name)));
-            continue;
-        }
-        const bool repeated = std::any_of(m_parameters.cbegin(), m_parameters.cend(),
-                                          [&](const auto &pair) { return pair.first == *name; });
-        if (repeated) {
-            fail(QStringLiteral("Parâmetro \"%1\" repetido na conexão PostgreSQL.").arg(*name));
-            continue;
-        }
-        if (!validValue(known->kind, *value)) {
-            switch (known->kind) {
-            case ValueKind::Duration:
-                fail(QStringLiteral("Valor inválido para \"%1\": use um número com ms, s, min ou h (por exemplo 15s).")
-                         .arg(*name));
-                break;
-            case ValueKind::SslMode:
-                fail(QStringLiteral("Valor inválido para \"sslmode\": use disable, allow, prefer, require, "
-                                    "verify-ca ou verify-full."));
-                break;
-            case ValueKind::Flag:
-                fail(QStringLiteral("Valor inválido para \"%1\": use 0 ou 1.").arg(*name));
-                break;
-            default:
-                fail(QStringLiteral("Valor inválido para \"%1\": use um número inteiro.").arg(*name));
-                break;
-            }
-            continue;
-        }
-        if (*name == QLatin1String("user") || *name == QLatin1String("password")) {
-            if (*name == QLatin1String("user") ? userInUrl : passwordInUrl) {
-                fail(*name == QLatin1String("user")
-                         ? QStringLiteral(
-                             "Usuário informado duas vezes na conexão PostgreSQL (antes do '@' e em \"user\").")
-                         : QStringLiteral(
-                             "Senha informada duas vezes na conexão PostgreSQL (antes do '@' e em \"password\")."));
-                continue;
-            }
-            (*name == QLatin1String("user") ? m_user : m_password) = *value;
-        }
-        m_parameters.append({*name, *value});
-    }
+    for (const QString &item : query.split(QLatin1Char('&'), Qt::SkipEmptyParts))
+        parseParameter(item, given);
 
+    if (parseServer(at >= 0 ? authority.mid(at + 1) : authority))
+        parseDatabase(question >= 0 ? tail.left(question) : tail);
+}
+
+ConnectionString::UrlCredentials ConnectionString::parseUserInfo(const QString &userInfo)
+{
+    const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
+    const QString writtenUser = colon >= 0 ? userInfo.left(colon) : userInfo;
+    if (colon >= 0) {
+        const QString written = userInfo.mid(colon + 1);
+        addSecret(written);
+        const std::optional<QString> password = percentDecoded(written);
+        if (password) {
+            addSecret(*password);
+            m_password = *password;
+        } else {
+            fail(QStringLiteral("A senha da conexão PostgreSQL tem um código '%' inválido "
+                                "(use %XX, por exemplo %40 para '@')."));
+        }
+    }
+    const std::optional<QString> user = percentDecoded(writtenUser);
+    if (user)
+        m_user = *user;
+    else
+        fail(QStringLiteral("O usuário da conexão PostgreSQL tem um código '%' inválido."));
+    return {!writtenUser.isEmpty(), colon >= 0};
+}
+
+void ConnectionString::parseParameter(const QString &item, UrlCredentials given)
+{
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    const std::optional<QString> name = percentDecoded(eq >= 0 ? item.left(eq) : item);
+    const QString writtenValue = eq >= 0 ? item.mid(eq + 1) : QString();
+    const std::optional<QString> value = percentDecoded(writtenValue);
+    if (name && *name == QLatin1String("password")) {
+        addSecret(writtenValue);
+        if (value)
+            addSecret(*value);
+    }
+    if (eq < 0 || !name || !value)
+        return fail(QStringLiteral("Parâmetro mal escrito na conexão PostgreSQL: use NOME=VALOR, com %XX para "
+                                   "caracteres especiais."));
+    const Known *known = knownParameter(*name);
+    if (!known)
+        return fail(unknownParameterMessage(*name));
+    if (std::any_of(m_parameters.cbegin(), m_parameters.cend(), [&](const auto &pair) { return pair.first == *name; }))
+        return fail(QStringLiteral("Parâmetro \"%1\" repetido na conexão PostgreSQL.").arg(*name));
+    if (!validValue(known->kind, *value))
+        return fail(invalidValueMessage(known->kind, *name));
+    if (*name == QLatin1String("user")) {
+        if (given.user)
+            return fail(
+                QStringLiteral("Usuário informado duas vezes na conexão PostgreSQL (antes do '@' e em \"user\")."));
+        m_user = *value;
+    } else if (*name == QLatin1String("password")) {
+        if (given.password)
+            return fail(
+                QStringLiteral("Senha informada duas vezes na conexão PostgreSQL (antes do '@' e em \"password\")."));
+        m_password = *value;
+    }
+    m_parameters.append({*name, *value});
+}
+
+bool ConnectionString::parseServer(const QString &hostPort)
+{
     // The server: a name, an IPv4 address, an IPv6 address in brackets, or
     // (percent-encoded) the folder of a local socket.
     QString hostText = hostPort;
@@ -310,7 +329,7 @@ void ConnectionString::parsePostgreSql(const QString &rest)
         const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
         if (close < 0) {
             fail(QStringLiteral("Endereço IPv6 do servidor sem o ']' de fechamento."));
-            return;
+            return false;
         }
         hostText = hostPort.mid(1, close - 1);
         const QString after = hostPort.mid(close + 1);
@@ -331,16 +350,7 @@ void ConnectionString::parsePostgreSql(const QString &rest)
             portText = hostPort.mid(colon + 1);
             portGiven = true;
         }
-        const std::optional<QString> host = percentDecoded(hostText);
-        static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
-        if (hostText.isEmpty())
-            fail(QStringLiteral(
-                "Falta o servidor na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
-        else if (!host || (!host->startsWith(QLatin1Char('/')) && !hostName.match(*host).hasMatch()))
-            fail(QStringLiteral("Nome do servidor inválido na conexão PostgreSQL (para mais de um servidor "
-                                "ou caracteres especiais, use um só nome ou endereço)."));
-        else
-            m_host = *host;
+        parseHostName(hostText);
     }
     if (portGiven) {
         // Never a silent 5432: another server may answer there.
@@ -350,14 +360,30 @@ void ConnectionString::parsePostgreSql(const QString &rest)
         else
             m_port = port;
     }
+    return true;
+}
 
+void ConnectionString::parseHostName(const QString &written)
+{
+    const std::optional<QString> host = percentDecoded(written);
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (written.isEmpty())
+        fail(QStringLiteral(
+            "Falta o servidor na conexão PostgreSQL (postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO)."));
+    else if (!host || (!host->startsWith(QLatin1Char('/')) && !hostName.match(*host).hasMatch()))
+        fail(QStringLiteral("Nome do servidor inválido na conexão PostgreSQL (para mais de um servidor "
+                            "ou caracteres especiais, use um só nome ou endereço)."));
+    else
+        m_host = *host;
+}
+
+void ConnectionString::parseDatabase(const QString &path)
+{
     // The database: "/NAME"; "@" or "/" there is a password's "/" or "?"
     // that was not encoded.
     const QString written = path.mid(1);
-    if (written.contains(QLatin1Char('@')) || written.contains(QLatin1Char('/'))) {
-        fail(QStringLiteral("Conexão PostgreSQL mal formada: na senha, escreva '/' como %2F e '?' como %3F."));
-        return;
-    }
+    if (written.contains(QLatin1Char('@')) || written.contains(QLatin1Char('/')))
+        return fail(QStringLiteral("Conexão PostgreSQL mal formada: na senha, escreva '/' como %2F e '?' como %3F."));
     const std::optional<QString> database = percentDecoded(written);
     if (!database)
         fail(QStringLiteral("O nome do banco na conexão PostgreSQL tem um código '%' inválido."));
@@ -371,86 +397,97 @@ void ConnectionString::parsePostgreSql(const QString &rest)
 void ConnectionString::parseOdbc(const QString &rest)
 {
     m_odbcText = rest;
-    if (rest.trimmed().isEmpty()) {
-        fail(QStringLiteral("Falta a conexão ODBC (odbc:DSN=NOME ou odbc:Driver=...;Server=...;Database=...)."));
-        return;
-    }
+    const QString missing = QStringLiteral(
+        "Falta a conexão ODBC (odbc:DSN=NOME ou odbc:Driver=...;Server=...;Database=...).");
+    if (rest.trimmed().isEmpty())
+        return fail(missing);
     // A bare name is a data source name, as QODBC takes it.
     if (!rest.contains(QLatin1Char('='))) {
         m_attributes.append({QStringLiteral("DSN"), rest.trimmed()});
         return;
     }
     qsizetype pos = 0;
-    const qsizetype size = rest.size();
-    while (pos < size) {
-        if (rest.at(pos) == QLatin1Char(';') || rest.at(pos).isSpace()) {
+    while (pos < rest.size()) {
+        if (rest.at(pos) == QLatin1Char(';') || rest.at(pos).isSpace())
             ++pos;
-            continue;
-        }
-        const qsizetype eq = rest.indexOf(QLatin1Char('='), pos);
-        const qsizetype semicolon = rest.indexOf(QLatin1Char(';'), pos);
-        if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
-            fail(QStringLiteral("Atributo sem '=' na conexão ODBC: use ATRIBUTO=VALOR separados por ';'."));
-            pos = semicolon < 0 ? size : semicolon + 1;
-            continue;
-        }
-        const QString key = rest.mid(pos, eq - pos).trimmed();
-        pos = eq + 1;
-        qsizetype valueStart = pos;
-        while (valueStart < size && rest.at(valueStart) == QLatin1Char(' '))
-            ++valueStart;
-        QString value;
-        QString written;
-        if (valueStart < size && rest.at(valueStart) == QLatin1Char('{')) {
-            // Braces keep ";" inside; "}}" is a "}".
-            qsizetype i = valueStart + 1;
-            bool closed = false;
-            while (i < size) {
-                if (rest.at(i) == QLatin1Char('}')) {
-                    if (i + 1 < size && rest.at(i + 1) == QLatin1Char('}')) {
-                        value += QLatin1Char('}');
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                value += rest.at(i++);
-            }
-            written = rest.mid(valueStart, (closed ? i + 1 : i) - valueStart);
-            if (secretAttribute(key)) {
-                addSecret(written);
-                addSecret(written.mid(1, written.size() - (closed ? 2 : 1)));
-                addSecret(value);
-            }
-            if (!closed) {
-                fail(QStringLiteral("Valor entre chaves sem '}' de fechamento na conexão ODBC."));
-                return;
-            }
-            pos = i + 1;
-            while (pos < size && rest.at(pos) == QLatin1Char(' '))
-                ++pos;
-            if (pos < size && rest.at(pos) != QLatin1Char(';'))
-                fail(QStringLiteral("Texto após '}' na conexão ODBC: separe os atributos com ';'."));
-            const qsizetype next = rest.indexOf(QLatin1Char(';'), pos);
-            pos = next < 0 ? size : next + 1;
-        } else {
-            const qsizetype next = rest.indexOf(QLatin1Char(';'), pos);
-            written = rest.mid(pos, (next < 0 ? size : next) - pos);
-            value = written.trimmed();
-            if (secretAttribute(key)) {
-                addSecret(written);
-                addSecret(value);
-            }
-            pos = next < 0 ? size : next + 1;
-        }
-        if (key.isEmpty())
-            fail(QStringLiteral("Atributo sem nome na conexão ODBC."));
         else
-            m_attributes.append({key, value});
+            pos = parseOdbcAttribute(rest, pos);
     }
     if (m_attributes.isEmpty())
-        fail(QStringLiteral("Falta a conexão ODBC (odbc:DSN=NOME ou odbc:Driver=...;Server=...;Database=...)."));
+        fail(missing);
+}
+
+qsizetype ConnectionString::parseOdbcAttribute(const QString &rest, qsizetype pos)
+{
+    const qsizetype size = rest.size();
+    const qsizetype eq = rest.indexOf(QLatin1Char('='), pos);
+    const qsizetype semicolon = rest.indexOf(QLatin1Char(';'), pos);
+    if (eq < 0 || (semicolon >= 0 && semicolon < eq)) {
+        fail(QStringLiteral("Atributo sem '=' na conexão ODBC: use ATRIBUTO=VALOR separados por ';'."));
+        return semicolon < 0 ? size : semicolon + 1;
+    }
+    const QString key = rest.mid(pos, eq - pos).trimmed();
+    qsizetype valueStart = eq + 1;
+    while (valueStart < size && rest.at(valueStart) == QLatin1Char(' '))
+        ++valueStart;
+    QString value;
+    qsizetype next = size;
+    if (valueStart < size && rest.at(valueStart) == QLatin1Char('{')) {
+        next = parseBracedValue(rest, valueStart, secretAttribute(key), &value);
+        if (next < 0)
+            return size;
+    } else {
+        const qsizetype end = rest.indexOf(QLatin1Char(';'), eq + 1);
+        const QString written = rest.mid(eq + 1, (end < 0 ? size : end) - eq - 1);
+        value = written.trimmed();
+        if (secretAttribute(key)) {
+            addSecret(written);
+            addSecret(value);
+        }
+        next = end < 0 ? size : end + 1;
+    }
+    if (key.isEmpty())
+        fail(QStringLiteral("Atributo sem nome na conexão ODBC."));
+    else
+        m_attributes.append({key, value});
+    return next;
+}
+
+qsizetype ConnectionString::parseBracedValue(const QString &rest, qsizetype start, bool secret, QString *value)
+{
+    // Braces keep ";" inside; "}}" is a "}".
+    const qsizetype size = rest.size();
+    qsizetype i = start + 1;
+    bool closed = false;
+    while (i < size) {
+        if (rest.at(i) == QLatin1Char('}')) {
+            if (i + 1 < size && rest.at(i + 1) == QLatin1Char('}')) {
+                *value += QLatin1Char('}');
+                i += 2;
+                continue;
+            }
+            closed = true;
+            break;
+        }
+        *value += rest.at(i++);
+    }
+    if (secret) {
+        const QString written = rest.mid(start, (closed ? i + 1 : i) - start);
+        addSecret(written);
+        addSecret(written.mid(1, written.size() - (closed ? 2 : 1)));
+        addSecret(*value);
+    }
+    if (!closed) {
+        fail(QStringLiteral("Valor entre chaves sem '}' de fechamento na conexão ODBC."));
+        return -1;
+    }
+    qsizetype pos = i + 1;
+    while (pos < size && rest.at(pos) == QLatin1Char(' '))
+        ++pos;
+    if (pos < size && rest.at(pos) != QLatin1Char(';'))
+        fail(QStringLiteral("Texto após '}' na conexão ODBC: separe os atributos com ';'."));
+    const qsizetype next = rest.indexOf(QLatin1Char(';'), pos);
+    return next < 0 ? size : next + 1;
 }
 
 QString ConnectionString::description() const
@@ -507,17 +544,6 @@ qint64 ConnectionString::answerTimeoutMs() const
 {
     const qint64 statement = milliseconds(QStringLiteral("statement_timeout"));
     return statement > 0 ? statement + 5000 : 0;
-}
-
-const ConnectionString::Pairs &ConnectionString::postgresqlParameters()
-{
-    static const Pairs pairs = [] {
-        Pairs list;
-        for (const Known &known : KnownParameters)
-            list.append({QString(known.name), QString(known.fallback)});
-        return list;
-    }();
-    return pairs;
 }
 
 QString ConnectionString::postgresqlConnectOptions() const

@@ -105,6 +105,22 @@ TEST(ConnectionString, EachFormReadByItsOwnRules)
     EXPECT_EQ(odbc.odbcText(), QStringLiteral("Driver={PostgreSQL Unicode};Server=db;Uid=kal;Pwd={se;cr}}et}"));
 }
 
+TEST(ConnectionString, SecretsOfEachForm)
+{
+    const QPair<QString, QStringList> cases[] = {
+        {"postgresql://kal:S3cr3tPw@dbhost:5432/kal", {"S3cr3tPw"}},
+        {"postgresql://kal@dbhost/kal", {}},
+        {"sqlite:/var/lib/kal/kal.db", {}},
+        {"odbc:DSN=kal;Password=abc;UID=x", {"abc"}},
+        {"odbc:DSN=kal;PWD=a&b;", {"a&b"}},
+        {"postgresql://h/d?user=k&password=xy&sslmode=require", {"xy"}},
+        {"postgresql://h:5432/d?application_name=a@b", {}},
+        {"postgresql://kal:a%40b@h/d", {"a%40b", "a@b"}},
+    };
+    for (const auto &[input, secrets] : cases)
+        EXPECT_EQ(ConnectionString::parse(input).secrets(), secrets) << text(input);
+}
+
 TEST(ConnectionString, SessionLimitsByDefaultAndFromTheQuery)
 {
     const ConnectionString plain = ConnectionString::parse(QStringLiteral("postgresql://kal@db/kal"));
@@ -150,7 +166,12 @@ TEST(ConnectionString, ABadStringIsRefusedWithoutQuotingItsCredentials)
         {"postgresql://kal:S3cr3tX@db/", "Falta o nome do banco"},
         {"postgresql://kal:S3cr3tX%zz@db/kal", "código '%' inválido"},
         {"postgresql://kal:S3c/r3tX@db/kal", "Porta inválida"},
-        {"postgresql://kal:S3cr3tX@db/kal?lock_timout=1s", "Parâmetro \"lock_timout\" desconhecido"},
+        {"postgresql://kal:S3cr3tX@db/kal?lock_timout=1s",
+         "Parâmetro \"lock_timout\" desconhecido na conexão PostgreSQL; aceitos: connect_timeout, keepalives, "
+         "keepalives_idle, keepalives_interval, keepalives_count, tcp_user_timeout, lock_timeout, statement_timeout, "
+         "idle_in_transaction_session_timeout, sslmode, user, password."},
+        {"postgresql://kal:S3cr3tX@db/kal?sslmode=always",
+         "Valor inválido para \"sslmode\": use disable, allow, prefer, require, verify-ca ou verify-full."},
         {"postgresql://kal:S3cr3tX@db/kal?lock_timeout=logo", "Valor inválido para \"lock_timeout\""},
         {"postgresql://kal:S3cr3tX@db/kal?keepalives=2", "Valor inválido para \"keepalives\""},
         {"postgresql://kal:S3cr3tX@db/kal?lock_timeout=1s&lock_timeout=2s", "repetido"},
