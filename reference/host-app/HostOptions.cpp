@@ -6,6 +6,129 @@
 #include "InputLimits.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+// The options the host accepts, with their help.
+struct Accepted {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Mostra esta ajuda.")};
+    QCommandLineOption db{QStringLiteral("db"),
+                          QStringLiteral("Banco central: sqlite:PATH, postgresql://USER:PASSWORD@HOST:PORT/DBNAME "
+                                         "ou odbc:CONEXAO (padrão: SQLite na pasta de dados do usuário)."),
+                          QStringLiteral("CONNECTION")};
+    QCommandLineOption cdFilial{QStringLiteral("cdfilial"), QStringLiteral("Código da filial (padrão 0001)."),
+                                QStringLiteral("CODE")};
+    QCommandLineOption cdCaixa{QStringLiteral("cdcaixa"), QStringLiteral("Código do caixa (padrão 001)."),
+                               QStringLiteral("CODE")};
+    QCommandLineOption nrEcf{QStringLiteral("nrecf"), QStringLiteral("Número da impressora fiscal (padrão 001)."),
+                             QStringLiteral("NUMBER")};
+    QCommandLineOption nrSerieEcf{QStringLiteral("nrserieecf"),
+                                  QStringLiteral("Número de série da impressora (padrão: o da memória da impressora)."),
+                                  QStringLiteral("SERIAL")};
+    QCommandLineOption dtReducao{QStringLiteral("dtreducao"), QStringLiteral("Data da Redução Z (padrão: hoje)."),
+                                 QStringLiteral("dd/MM/yyyy")};
+    QCommandLineOption automatico{
+        QStringLiteral("automatico"),
+        QStringLiteral("Registra sem mostrar a tela quando a impressora informa a redução do dia.")};
+    QCommandLineOption printer{QStringLiteral("printer"),
+                               QStringLiteral("Arquivo de memória da impressora fiscal de referência (JSON)."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("Grava a tela, como fica após a abertura, em PNG e termina."),
+                                  QStringLiteral("FILE.png")};
+    QCommandLineOption initDb{QStringLiteral("init-db"), QStringLiteral("Cria as tabelas no banco e termina.")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {help, db, cdFilial, cdCaixa, nrEcf, nrSerieEcf, dtReducao, automatico, printer, screenshot, initDb};
+    }
+};
+
+// The parser's own refusal, in Portuguese.
+QString parserError(const QCommandLineParser &parser)
+{
+    const QString text = parser.errorText();
+    const QRegularExpressionMatch named = QRegularExpression(QStringLiteral("'(.*)'")).match(text);
+    const QString name = InputLimits::excerpt(named.hasMatch() ? named.captured(1) : QString());
+    if (text.startsWith(QLatin1String("Unknown option")))
+        return QStringLiteral("Opção desconhecida: '%1'.").arg(name);
+    if (text.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("Falta o valor depois de '%1'.").arg(name);
+    if (text.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("'%1' não leva valor.").arg(name);
+    return QStringLiteral("Argumentos inválidos: %1").arg(text);
+}
+
+// A string the connection would refuse, or read otherwise than meant (a port
+// that is no port), is a bad argument. Its error never quotes the string: it
+// may carry a password.
+bool readDatabase(const QCommandLineParser &parser, const Accepted &o, HostOptions &options, QString &error)
+{
+    if (!parser.isSet(o.db))
+        return true;
+    options.db = parser.value(o.db);
+    const ConnectionString connection = ConnectionString::parse(options.db);
+    if (!connection.isValid())
+        error = QStringLiteral("--db: %1").arg(connection.error());
+    return error.isEmpty();
+}
+
+// The widths of the REDUCAOZ key columns; only the serial may be blank.
+bool readCodes(const QCommandLineParser &parser, const Accepted &o, HostOptions &options, QString &error)
+{
+    const struct {
+        const QCommandLineOption &option;
+        QString &value;
+        int width;
+    } codes[] = {{o.cdFilial, options.cdFilial, 4},
+                 {o.cdCaixa, options.cdCaixa, 3},
+                 {o.nrEcf, options.nrEcf, 10},
+                 {o.nrSerieEcf, options.nrSerieEcf, 20}};
+    for (const auto &code : codes) {
+        if (!parser.isSet(code.option))
+            continue;
+        code.value = parser.value(code.option);
+        if (code.value.size() > code.width || (code.width < 20 && code.value.trimmed().isEmpty())) {
+            error = QStringLiteral("--%1: de 1 a %2 caracteres.").arg(code.option.names().constFirst()).arg(code.width);
+            return false;
+        }
+    }
+    options.serialGiven = parser.isSet(o.nrSerieEcf);
+    return true;
+}
+
+bool readDay(const QCommandLineParser &parser, const Accepted &o, HostOptions &options, QString &error)
+{
+    options.dtReducao = AutomationDate::today();
+    if (!parser.isSet(o.dtReducao))
+        return true;
+    try {
+        options.dtReducao = AutomationDate::dateOf(FormatSettings::strToDate(parser.value(o.dtReducao)));
+        return true;
+    } catch (const Exception &) {
+        error = QStringLiteral("--dtreducao: \"%1\" não é uma data dd/MM/yyyy.")
+                    .arg(InputLimits::excerpt(parser.value(o.dtReducao)));
+        return false;
+    }
+}
+
+bool readFiles(const QCommandLineParser &parser, const Accepted &o, HostOptions &options, QString &error)
+{
+    options.printer = parser.value(o.printer);
+    options.screenshot = parser.value(o.screenshot);
+    if (parser.isSet(o.printer) && options.printer.isEmpty())
+        error = QStringLiteral("--printer: informe o arquivo de memória da impressora.");
+    // A missing memory is a printer that does not answer (the module says
+    // so); a device, a FIFO or a huge file is no printer memory at all.
+    else if (!options.printer.isEmpty() && !InputLimits::refusal(options.printer).isEmpty())
+        error = QStringLiteral("--printer: %1").arg(InputLimits::refusal(options.printer));
+    else if (parser.isSet(o.screenshot) && options.screenshot.isEmpty())
+        error = QStringLiteral("--screenshot: informe o arquivo PNG.");
+    return error.isEmpty();
+}
+
+} // namespace
 
 QString HostOptions::usage()
 {
@@ -16,52 +139,23 @@ QString HostOptions::usage()
 
 std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QString &error, QString &helpText)
 {
+    const Accepted o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Registra a Redução Z de uma impressora fiscal."));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Mostra esta ajuda."));
-    const QCommandLineOption db(
-        QStringLiteral("db"),
-        QStringLiteral("Banco central: sqlite:PATH, postgresql://USER:PASSWORD@HOST:PORT/DBNAME "
-                       "ou odbc:CONEXAO (padrão: SQLite na pasta de dados do usuário)."),
-        QStringLiteral("CONNECTION"));
-    const QCommandLineOption cdFilial(QStringLiteral("cdfilial"), QStringLiteral("Código da filial (padrão 0001)."),
-                                      QStringLiteral("CODE"));
-    const QCommandLineOption cdCaixa(QStringLiteral("cdcaixa"), QStringLiteral("Código do caixa (padrão 001)."),
-                                     QStringLiteral("CODE"));
-    const QCommandLineOption nrEcf(QStringLiteral("nrecf"), QStringLiteral("Número da impressora fiscal (padrão 001)."),
-                                   QStringLiteral("NUMBER"));
-    const QCommandLineOption nrSerieEcf(
-        QStringLiteral("nrserieecf"),
-        QStringLiteral("Número de série da impressora (padrão: o da memória da impressora)."),
-        QStringLiteral("SERIAL"));
-    const QCommandLineOption dtReducao(QStringLiteral("dtreducao"), QStringLiteral("Data da Redução Z (padrão: hoje)."),
-                                       QStringLiteral("dd/MM/yyyy"));
-    const QCommandLineOption automatico(
-        QStringLiteral("automatico"),
-        QStringLiteral("Registra sem mostrar a tela quando a impressora informa a redução do dia."));
-    const QCommandLineOption printer(QStringLiteral("printer"),
-                                     QStringLiteral("Arquivo de memória da impressora fiscal de referência (JSON)."),
-                                     QStringLiteral("FILE"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Grava a tela, como fica após a abertura, em PNG e termina."),
-                                        QStringLiteral("FILE.png"));
-    const QCommandLineOption initDb(QStringLiteral("init-db"), QStringLiteral("Cria as tabelas no banco e termina."));
-    parser.addOptions(
-        {helpOption, db, cdFilial, cdCaixa, nrEcf, nrSerieEcf, dtReducao, automatico, printer, screenshot, initDb});
-
+    parser.addOptions(o.all());
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
+        error = parserError(parser);
         return std::nullopt;
     }
     HostOptions options;
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(o.help)) {
         options.help = true;
         // Parsed before the application exists, the parser names the program
         // by a placeholder.
         helpText = usage() + u'\n' + parser.helpText().section(u'\n', 1);
         helpText.replace(QLatin1String("<executable_name>"), QLatin1String(Console::ProgramName));
+        helpText.replace(QLatin1String("\nOptions:\n"), QStringLiteral("\nOpções:\n"));
         return options;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -69,70 +163,10 @@ std::optional<HostOptions> HostOptions::parse(const QStringList &arguments, QStr
                     .arg(InputLimits::excerpt(parser.positionalArguments().constFirst()));
         return std::nullopt;
     }
-
-    if (parser.isSet(db)) {
-        // A string the connection would refuse, or read otherwise than meant
-        // (a port that is no port), is a bad argument. Its error never quotes
-        // the string: it may carry a password.
-        options.db = parser.value(db);
-        const ConnectionString connection = ConnectionString::parse(options.db);
-        if (!connection.isValid()) {
-            error = QStringLiteral("--db: %1").arg(connection.error());
-            return std::nullopt;
-        }
-    }
-
-    // The widths of the REDUCAOZ key columns.
-    const struct {
-        const QCommandLineOption &option;
-        QString &value;
-        int width;
-    } codes[] = {{cdFilial, options.cdFilial, 4},
-                 {cdCaixa, options.cdCaixa, 3},
-                 {nrEcf, options.nrEcf, 10},
-                 {nrSerieEcf, options.nrSerieEcf, 20}};
-    for (const auto &code : codes) {
-        if (!parser.isSet(code.option))
-            continue;
-        code.value = parser.value(code.option);
-        if (code.value.size() > code.width || (code.width < 20 && code.value.trimmed().isEmpty())) {
-            error = QStringLiteral("--%1: de 1 a %2 caracteres.").arg(code.option.names().constFirst()).arg(code.width);
-            return std::nullopt;
-        }
-    }
-    options.serialGiven = parser.isSet(nrSerieEcf);
-
-    options.dtReducao = AutomationDate::today();
-    if (parser.isSet(dtReducao)) {
-        try {
-            options.dtReducao = AutomationDate::dateOf(FormatSettings::strToDate(parser.value(dtReducao)));
-        } catch (const Exception &) {
-            error = QStringLiteral("--dtreducao: \"%1\" não é uma data dd/MM/yyyy.")
-                        .arg(InputLimits::excerpt(parser.value(dtReducao)));
-            return std::nullopt;
-        }
-    }
-
-    options.automatico = parser.isSet(automatico);
-    options.printer = parser.value(printer);
-    options.screenshot = parser.value(screenshot);
-    options.initDb = parser.isSet(initDb);
-    if (parser.isSet(printer) && options.printer.isEmpty()) {
-        error = QStringLiteral("--printer: informe o arquivo de memória da impressora.");
+    options.automatico = parser.isSet(o.automatico);
+    options.initDb = parser.isSet(o.initDb);
+    if (!readDatabase(parser, o, options, error) || !readCodes(parser, o, options, error)
+        || !readDay(parser, o, options, error) || !readFiles(parser, o, options, error))
         return std::nullopt;
-    }
-    // A missing memory is a printer that does not answer (the module says
-    // so); a device, a FIFO or a huge file is no printer memory at all.
-    if (!options.printer.isEmpty()) {
-        const QString refusal = InputLimits::refusal(options.printer);
-        if (!refusal.isEmpty()) {
-            error = QStringLiteral("--printer: %1").arg(refusal);
-            return std::nullopt;
-        }
-    }
-    if (parser.isSet(screenshot) && options.screenshot.isEmpty()) {
-        error = QStringLiteral("--screenshot: informe o arquivo PNG.");
-        return std::nullopt;
-    }
     return options;
 }
