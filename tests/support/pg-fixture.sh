@@ -7,6 +7,9 @@
 #   pg-fixture.sh halt STATE_DIR [MODE]   stops the server, keeping its data
 #                                   (MODE fast or immediate, as pg_ctl takes it)
 #   pg-fixture.sh resume STATE_DIR  starts it again on the same port
+#   pg-fixture.sh standby STATE_DIR PRIMARY_STATE_DIR   a hot standby of that server
+#                                   (pg_basebackup -R, streaming replication on
+#                                   loopback, a port of its own); stop as above
 # As root the server runs as the postgres user, which initdb requires.
 set -euo pipefail
 action=$1
@@ -63,6 +66,38 @@ CONF
   printf 'postgresql://kal:%s@127.0.0.1:%s/kaltest\n' "$password" "$port" > "$state/connection"
   echo "PostgreSQL test server on 127.0.0.1:$port"
   ;;
+standby)
+  primary=$3
+  if [ -f "$state/datadir" ]; then
+    "$0" stop "$state" || true
+  fi
+  mkdir -p "$state"
+  data=$(mktemp -d /tmp/kal-pgtest.XXXXXX)
+  chmod 755 "$data"
+  printf '%s\n' "$data" > "$state/datadir"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$data"; fi
+  source_conn=$(cat "$primary/connection")
+  source_port=${source_conn##*:}
+  source_port=${source_port%%/*}
+  port=$(python3 - <<'PY' 2>/dev/null || true
+import socket
+s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()
+PY
+)
+  if [ -z "$port" ]; then port=$(( 20000 + RANDOM % 20000 )); fi
+  # A copy of the primary that follows it: standby.signal and primary_conninfo.
+  run_as env PGPASSWORD=kaltest "$bindir/pg_basebackup" -h 127.0.0.1 -p "$source_port" -U kal -D "$data/data" \
+    -R -X stream -c fast >"$data/basebackup.log" 2>&1 || { cat "$data/basebackup.log" >&2; exit 1; }
+  run_as sh -c "cat >> '$data/data/postgresql.conf'" <<CONF
+port = $port
+unix_socket_directories = '$data'
+hot_standby = on
+CONF
+  run_as "$bindir/pg_ctl" -D "$data/data" -l "$data/server.log" -w -t 60 start >/dev/null \
+    || { cat "$data/server.log" >&2; exit 1; }
+  printf 'postgresql://kal:kaltest@127.0.0.1:%s/kaltest\n' "$port" > "$state/connection"
+  echo "PostgreSQL standby on 127.0.0.1:$port of 127.0.0.1:$source_port"
+  ;;
 halt)
   data=$(cat "$state/datadir")
   run_as "$bindir/pg_ctl" -D "$data/data" -m "${3:-fast}" -w stop >/dev/null
@@ -82,5 +117,5 @@ stop)
   rm -rf "$state"
   ;;
 *)
-  echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
+  echo "usage: $0 start|stop|halt|resume STATE_DIR | standby STATE_DIR PRIMARY_STATE_DIR" >&2; exit 2 ;;
 esac
