@@ -62,6 +62,14 @@ TEST(HostOptions, EachArgumentListGivesItsOptionsOrTheLineThatRefusesIt)
         {{"--nrserieecf", "BE0910101000112233445"}, "--nrserieecf: de 1 a 20 caracteres."},
         {{"--dtreducao", "31/02/2026"}, "--dtreducao: \"31/02/2026\" não é uma data dd/MM/yyyy."},
         {{"--dtreducao", "2026-12-08"}, "--dtreducao: \"2026-12-08\" não é uma data dd/MM/yyyy."},
+        {{"--dtreducao", "15/01/26"}, "--dtreducao: \"15/01/26\" não é uma data dd/MM/yyyy."},
+        {{"--dtreducao", "1/1/2026"}, "--dtreducao: \"1/1/2026\" não é uma data dd/MM/yyyy."},
+        {{"--nrecf", "-1"}, "--nrecf: \"-1\" não é um número de 1 a 10 algarismos."},
+        {{"--nrecf=-001"}, "--nrecf: \"-001\" não é um número de 1 a 10 algarismos."},
+        // An option given twice never silently takes its last value.
+        {{"--cdcaixa", "001", "--cdcaixa", "002"}, "A opção --cdcaixa foi informada mais de uma vez."},
+        {{"--db", "sqlite:/a.db", "-db", "sqlite:/b.db"}, "A opção --db foi informada mais de uma vez."},
+        {{"--automatico", "--automatico"}, "A opção --automatico foi informada mais de uma vez."},
         // A connection string is refused without quoting it: it may carry a password.
         {{"--db", "mysql://kal:S3cr3tX@localhost/kal"},
          "--db: Tipo de conexão desconhecido: use sqlite:ARQUIVO, postgresql://USUÁRIO:SENHA@SERVIDOR:PORTA/BANCO ou "
