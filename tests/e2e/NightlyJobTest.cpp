@@ -156,6 +156,12 @@ TEST_F(NightlyJobTest, TheExitStatusAndOutputTellStoredNotStoredBadArgumentsAndN
          "--automatico ou --screenshot",
          1},
         {QStringList{"--db", badConnection, "--automatico"}, 2, {}, "kal02700-host: --db: ", 1},
+        // A password's "?" left unencoded: what follows it is not named.
+        {QStringList{"--db", "postgresql://kal:Xy7?Zq9Hidden=1@127.0.0.1/kal", "--automatico"},
+         2,
+         {},
+         "kal02700-host: --db: A conexão PostgreSQL tem um parâmetro desconhecido depois de '?'",
+         1},
     };
     for (const auto &step : steps) {
         const HostRun run = this->run(step.arguments);
@@ -169,7 +175,8 @@ TEST_F(NightlyJobTest, TheExitStatusAndOutputTellStoredNotStoredBadArgumentsAndN
         } else if (!step.err.isEmpty()) {
             EXPECT_TRUE(run.err.contains(step.err)) << shown(run);
         }
-        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("kaltest"))) << "the password shows: " << shown(run);
+        for (const char *secret : {"kaltest", "Zq9Hidden", "Xy7"})
+            EXPECT_FALSE((run.out + run.err).contains(QLatin1String(secret))) << "the password shows: " << shown(run);
         expectOnlyHostLines(run);
         EXPECT_EQ(stored(text(yesterday)), step.storedYesterday);
     }
