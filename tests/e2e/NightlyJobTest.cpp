@@ -156,6 +156,12 @@ TEST_F(NightlyJobTest, TheExitStatusAndOutputTellStoredNotStoredBadArgumentsAndN
          "--automatico ou --screenshot",
          1},
         {QStringList{"--db", badConnection, "--automatico"}, 2, {}, "kal02700-host: --db: ", 1},
+        // A password's "?" left unencoded: what follows it is not named.
+        {QStringList{"--db", "postgresql://kal:Xy7?Zq9Hidden=1@127.0.0.1/kal", "--automatico"},
+         2,
+         {},
+         "kal02700-host: --db: A conexão PostgreSQL tem um parâmetro desconhecido depois de '?'",
+         1},
     };
     for (const auto &step : steps) {
         const HostRun run = this->run(step.arguments);
@@ -169,7 +175,8 @@ TEST_F(NightlyJobTest, TheExitStatusAndOutputTellStoredNotStoredBadArgumentsAndN
         } else if (!step.err.isEmpty()) {
             EXPECT_TRUE(run.err.contains(step.err)) << shown(run);
         }
-        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("kaltest"))) << "the password shows: " << shown(run);
+        for (const char *secret : {"kaltest", "Zq9Hidden", "Xy7"})
+            EXPECT_FALSE((run.out + run.err).contains(QLatin1String(secret))) << "the password shows: " << shown(run);
         expectOnlyHostLines(run);
         EXPECT_EQ(stored(text(yesterday)), step.storedYesterday);
     }
@@ -338,6 +345,79 @@ TEST_F(NightlyJobTest, ACommitWhoseAnswerIsLostEndsAsTheServerKeptIt)
                                         "faltava foi gravado.\n")
                              .arg(text(days[1])));
     EXPECT_EQ(this->files(), files + 1);
+}
+
+TEST_F(NightlyJobTest, AServerSilentRightAfterTheLoginIsGivenUpByTheHostAndTheLedger)
+{
+    if (!TestDb::isPostgres())
+        GTEST_SKIP() << "SQLite is a local file: no server to fall silent";
+    const bool odbc = TestDb::isOdbc();
+    const QString day = text(yesterday);
+    const QStringList period{"--de", day, "--ate", day};
+    // Through ODBC the driver's own first statement; the default limits
+    // there (10 s to connect, 35 s for an answer), so only the host runs.
+    const QByteArray firstStatement = odbc ? "extra_float_digits" : "SELECT version()";
+    const QString odbcPort = ConnectionString::parse(db.connectionString()).odbcAttribute(QStringLiteral("Port"));
+    const quint16 port = odbc ? quint16(odbcPort.toUInt()) : quint16(serverPort());
+    for (const bool ledger : {false, true}) {
+        if (ledger && odbc)
+            continue;
+        // The login goes through; the driver's first statement after it,
+        // and all that follows, are carried no more.
+        TcpRelay relay(port, firstStatement);
+        const QString through = odbc ? QString(db.connectionString())
+                                           .replace(QStringLiteral("Port=") + odbcPort,
+                                                    QStringLiteral("Port=%1").arg(relay.port()))
+                                     : postgres(QStringLiteral("kal:kaltest"), relay.port(), ShortLimits);
+        HostRun run;
+        if (ledger) {
+            const ProcessRun audit = installation.runLedger(QStringList{"auditar", "--db", through} + period);
+            run = {audit.exitCode, QString::fromUtf8(audit.out), QString::fromUtf8(audit.err)};
+        } else {
+            run = this->run(call(through, day));
+        }
+        SCOPED_TRACE(ledger ? "kal02700-fiscal auditar" : "kal02700-host --automatico");
+        EXPECT_TRUE(relay.stalled());
+        EXPECT_EQ(run.exitCode, 1) << shown(run);
+        // connect_timeout and the answer limit (statement_timeout and 5 s).
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Sem resposta do servidor do banco de dados em %1 s ao abrir a "
+                                                    "sessão (conexão, login e comandos iniciais)")
+                                         .arg(odbc ? 45 : 12)))
+            << shown(run);
+        EXPECT_FALSE((run.out + run.err).contains(QStringLiteral("kaltest"))) << shown(run);
+        if (!ledger)
+            expectOnlyHostLines(run);
+    }
+    EXPECT_EQ(stored(day), 0);
+}
+
+TEST_F(NightlyJobTest, ACommitStillRunningOnTheServerIsWaitedForOrEndedBeforeTheDayIsRead)
+{
+    if (!TestDb::isPostgres() || TestDb::isOdbc())
+        GTEST_SKIP() << "short limits need a postgresql:// string; through ODBC the answer limit is 35 s";
+    // The commit runs a deferred trigger for 20 s, longer than the 7 s the
+    // host waits for its answer; the statement limit does not end it.
+    db.exec(QStringLiteral("CREATE FUNCTION kal_commit_lento() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "DECLARE fim timestamptz := clock_timestamp() + interval '20 s'; BEGIN "
+                           "WHILE clock_timestamp() < fim LOOP BEGIN PERFORM pg_sleep(0.2); "
+                           "EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; RETURN NULL; END $$"));
+    db.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER kal_commit_lento AFTER INSERT ON REDUCAOZ DEFERRABLE "
+                           "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kal_commit_lento()"));
+    const QString day = text(yesterday);
+    const HostRun run = this->run(call(postgres(QStringLiteral("kal:kaltest"), serverPort(), ShortLimits), day));
+    // Once the commit is over, whichever way, the day must be as the run said.
+    waitForSessionsToEnd();
+    const int stored = this->stored(day);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1 || run.exitCode == 3) << shown(run);
+    if (run.exitCode == 0) {
+        EXPECT_EQ(stored, 1) << shown(run);
+    }
+    if (run.exitCode == 1) {
+        EXPECT_EQ(stored, 0) << "the run said not stored and the day is there:\n" << shown(run);
+    }
+    expectOnlyHostLines(run);
+    db.exec(QStringLiteral("DROP TRIGGER kal_commit_lento ON REDUCAOZ"));
+    db.exec(QStringLiteral("DROP FUNCTION kal_commit_lento()"));
 }
 
 TEST_F(NightlyJobTest, ACat52FileThatCannotBeWrittenLeavesTheDayStoredAndSaysSo)
