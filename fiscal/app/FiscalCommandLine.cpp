@@ -71,7 +71,8 @@ QString help()
                "                  interrompida); o ECF é o da série do registro E12 do arquivo.\n"
                "\n"
                "Conexões: sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.\n"
-               "Sem --saida, a saída vai para a saída padrão. --cfop e --cfop-st trocam 5102 e 5405 no sped.\n"
+               "Sem --saida, a saída vai para a saída padrão. --cfop (5xxx) e --cfop-st (54xx) trocam 5102 e 5405\n"
+               "no sped. Uma Redução Z que o validador recusaria fica fora do sped e do sintegra (saída 3).\n"
                "\n"
                "O banco é aberto só para leitura (cat52-guardar grava pelo módulo).\n"
                "\n"
@@ -209,14 +210,25 @@ bool takeTexts(const Values &values, FiscalOptions &options, QString &error)
             return false;
         }
     }
-    static const QRegularExpression cfop(QStringLiteral("^[0-9]{4}$"));
-    for (const auto &[name, target] : {std::pair<const char *, QString *>{"cfop", &options.cfop},
-                                       std::pair<const char *, QString *>{"cfop-st", &options.cfopSt}}) {
-        if (!values.contains(QLatin1String(name)))
+    // ECF sales are operations inside the state (the 5 group); those of
+    // goods under tax substitution are the 54xx ones.
+    static const QRegularExpression sale(QStringLiteral("^5[0-9]{3}$"));
+    static const QRegularExpression substitution(QStringLiteral("^54[0-9]{2}$"));
+    const struct {
+        const char *name;
+        QString *target;
+        const QRegularExpression &pattern;
+        const char *what;
+    } cfops[] = {{"cfop", &options.cfop, sale, "um CFOP de venda dentro do estado (5xxx)"},
+                 {"cfop-st", &options.cfopSt, substitution,
+                  "um CFOP de venda dentro do estado com substituição tributária (54xx)"}};
+    for (const auto &c : cfops) {
+        if (!values.contains(QLatin1String(c.name)))
             continue;
-        *target = values.value(QLatin1String(name));
-        if (!cfop.match(*target).hasMatch()) {
-            error = QStringLiteral("--%1: um CFOP de quatro dígitos.").arg(QLatin1String(name));
+        *c.target = values.value(QLatin1String(c.name));
+        if (!c.pattern.match(*c.target).hasMatch()) {
+            error = QStringLiteral("--%1: \"%2\" não é %3.")
+                        .arg(QLatin1String(c.name), c.target->left(16), QString::fromUtf8(c.what));
             return false;
         }
     }

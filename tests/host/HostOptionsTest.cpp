@@ -35,9 +35,9 @@ TEST(HostOptions, EachArgumentListGivesItsOptionsOrTheLineThatRefusesIt)
     } cases[] = {
         {{}, QStringLiteral("db= %1 dia=%2 00:00 auto=0 printer= png= initdb=0 tela=1").arg(defaults, today)},
         {{"--db", "postgresql://kal:S3cr3tX@db.loja:5432/kal", "--cdfilial", "0002", "--cdcaixa", "003", "--nrecf",
-          "0000000007", "--nrserieecf", "BE091010100011223344", "--dtreducao", "29/02/2028", "--automatico",
-          "--printer", "/nao/existe/printer.json"},
-         "db=postgresql://kal:S3cr3tX@db.loja:5432/kal filial=0002 caixa=003 ecf=0000000007 "
+          "007", "--nrserieecf", "BE091010100011223344", "--dtreducao", "29/02/2028", "--automatico", "--printer",
+          "/nao/existe/printer.json"},
+         "db=postgresql://kal:S3cr3tX@db.loja:5432/kal filial=0002 caixa=003 ecf=007 "
          "serie=\"BE091010100011223344\" dia=29/02/2028 00:00 auto=1 printer=/nao/existe/printer.json png= initdb=0 "
          "tela=0"},
         // One dash is a long option too; an empty serial is given as empty.
@@ -64,8 +64,11 @@ TEST(HostOptions, EachArgumentListGivesItsOptionsOrTheLineThatRefusesIt)
         {{"--dtreducao", "2026-12-08"}, "--dtreducao: \"2026-12-08\" não é uma data dd/MM/yyyy."},
         {{"--dtreducao", "15/01/26"}, "--dtreducao: \"15/01/26\" não é uma data dd/MM/yyyy."},
         {{"--dtreducao", "1/1/2026"}, "--dtreducao: \"1/1/2026\" não é uma data dd/MM/yyyy."},
-        {{"--nrecf", "-1"}, "--nrecf: \"-1\" não é um número de 1 a 10 algarismos."},
-        {{"--nrecf=-001"}, "--nrecf: \"-001\" não é um número de 1 a 10 algarismos."},
+        {{"--nrecf", "-1"}, "--nrecf: \"-1\" não é um número de 1 a 999 (de 1 a 3 algarismos)."},
+        {{"--nrecf=-001"}, "--nrecf: \"-001\" não é um número de 1 a 999 (de 1 a 3 algarismos)."},
+        // Three digits are what the fiscal files carry: 1001 would be cut to 001.
+        {{"--nrecf", "1001"}, "--nrecf: \"1001\" não é um número de 1 a 999 (de 1 a 3 algarismos)."},
+        {{"--nrecf", "000"}, "--nrecf: \"000\" não é um número de 1 a 999 (de 1 a 3 algarismos)."},
         // An option given twice never silently takes its last value.
         {{"--cdcaixa", "001", "--cdcaixa", "002"}, "A opção --cdcaixa foi informada mais de uma vez."},
         {{"--db", "sqlite:/a.db", "-db", "sqlite:/b.db"}, "A opção --db foi informada mais de uma vez."},
