@@ -13,19 +13,45 @@ std::string text(const QString &value)
     return value.toStdString();
 }
 
+// One form of the string and what it reads as.
+struct Form {
+    QString input;
+    Kind kind;
+    QString description;
+    QString host;
+    int port;
+    QString user;
+    QString password;
+    QString database;
+    QStringList secrets; // among secrets()
+};
+
+void expectReadAs(const Form &c)
+{
+    const ConnectionString cs = ConnectionString::parse(c.input);
+    SCOPED_TRACE(text(c.input));
+    ASSERT_TRUE(cs.isValid()) << text(cs.error());
+    EXPECT_EQ(cs.kind(), c.kind);
+    EXPECT_EQ(cs.description(), c.description);
+    EXPECT_EQ(cs.host(), c.host);
+    EXPECT_EQ(cs.port(), c.port);
+    EXPECT_EQ(cs.userName(), c.user);
+    EXPECT_EQ(cs.password(), c.password);
+    EXPECT_EQ(cs.databaseName(), c.database);
+    for (const QString &secret : c.secrets)
+        EXPECT_TRUE(cs.secrets().contains(secret)) << text(secret);
+    for (const QString &secret : cs.secrets())
+        EXPECT_FALSE(cs.description().contains(secret)) << text(secret);
+    // Whatever quotes the string or its password comes out without them.
+    const QString scrubbed = cs.scrub(QStringLiteral("falha em %1 com a senha %2").arg(c.input, c.password));
+    for (const QString &secret : cs.secrets())
+        EXPECT_FALSE(scrubbed.contains(secret)) << text(scrubbed);
+    EXPECT_TRUE(scrubbed.contains(c.description)) << text(scrubbed);
+}
+
 TEST(ConnectionString, EachFormReadByItsOwnRules)
 {
-    const struct {
-        QString input;
-        Kind kind;
-        QString description;
-        QString host;
-        int port;
-        QString user;
-        QString password;
-        QString database;
-        QStringList secrets; // among secrets()
-    } cases[] = {
+    const Form cases[] = {
         {"sqlite:/var/lib/kal/kal.db", Kind::SQLite, "arquivo SQLite /var/lib/kal/kal.db", {}, 5432, {}, {}, {}, {}},
         {"postgresql://kal:S3cr3t@db.loja:5433/kal",
          Kind::PostgreSQL,
@@ -77,28 +103,12 @@ TEST(ConnectionString, EachFormReadByItsOwnRules)
          {"{se;cr}}et}", "se;cr}}et", "se;cr}et"}},
         {"odbc:kal", Kind::ODBC, "banco ODBC (DSN=kal)", {}, 5432, {}, {}, {}, {}},
     };
-    for (const auto &c : cases) {
-        const ConnectionString cs = ConnectionString::parse(c.input);
-        SCOPED_TRACE(text(c.input));
-        ASSERT_TRUE(cs.isValid()) << text(cs.error());
-        EXPECT_EQ(cs.kind(), c.kind);
-        EXPECT_EQ(cs.description(), c.description);
-        EXPECT_EQ(cs.host(), c.host);
-        EXPECT_EQ(cs.port(), c.port);
-        EXPECT_EQ(cs.userName(), c.user);
-        EXPECT_EQ(cs.password(), c.password);
-        EXPECT_EQ(cs.databaseName(), c.database);
-        for (const QString &secret : c.secrets)
-            EXPECT_TRUE(cs.secrets().contains(secret)) << text(secret);
-        for (const QString &secret : cs.secrets())
-            EXPECT_FALSE(cs.description().contains(secret)) << text(secret);
-        // Whatever quotes the string or its password comes out without them.
-        const QString scrubbed = cs.scrub(QStringLiteral("falha em %1 com a senha %2").arg(c.input, c.password));
-        for (const QString &secret : cs.secrets())
-            EXPECT_FALSE(scrubbed.contains(secret)) << text(scrubbed);
-        EXPECT_TRUE(scrubbed.contains(c.description)) << text(scrubbed);
-    }
+    for (const Form &c : cases)
+        expectReadAs(c);
+}
 
+TEST(ConnectionString, AnOdbcAttributeReadsWithoutItsBraces)
+{
     const ConnectionString odbc = ConnectionString::parse(
         QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=db;Uid=kal;Pwd={se;cr}}et}"));
     EXPECT_EQ(odbc.odbcAttribute(QStringLiteral("PWD")), QStringLiteral("se;cr}et"));
