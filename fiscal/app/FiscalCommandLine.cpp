@@ -1,152 +1,52 @@
 #include "FiscalCommandLine.h"
+#include "CommandLine.h"
 #include "ConnectionString.h"
+#include "LedgerCommands.h"
 #include "LedgerValues.h"
+#include "StoreCodes.h"
 
 #include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace FiscalCommandLine {
 
 namespace {
-using Command = FiscalOptions::Command;
 
-struct CommandOptions {
-    const char *name;
-    Command command;
-    QStringList required;
-    QStringList optional;
-};
-
-const QList<CommandOptions> &commands()
+// The verb's options on the shared parser; the first problem in the ledger's
+// words, the missing required options after it.
+bool readValues(const QStringList &arguments, const LedgerCommand &command, CommandLine &line, QString &error)
 {
-    static const QList<CommandOptions> list{
-        {"auditar", Command::Auditar, {"db", "de", "ate"}, {"cdfilial", "cdcaixa", "formato", "saida"}},
-        {"sped", Command::Sped, {"db", "cdfilial", "de", "ate"}, {"saida", "cfop", "cfop-st"}},
-        {"sintegra", Command::Sintegra, {"db", "cdfilial", "de", "ate"}, {"saida"}},
-        {"cat52-exportar", Command::Cat52Exportar, {"db", "cdfilial", "de", "ate", "pasta"}, {}},
-        {"cat52-guardar", Command::Cat52Guardar, {"db", "cdfilial", "cdcaixa", "dtreducao", "arquivo"}, {}},
-    };
-    return list;
-}
-
-} // namespace
-
-QString usage()
-{
-    return QStringLiteral(
-        "Uso: kal02700-fiscal auditar        --db CONEXAO [--cdfilial CODIGO] [--cdcaixa CODIGO] --de dd/MM/yyyy --ate "
-        "dd/MM/yyyy\n"
-        "                                    [--formato texto|json|csv|planilha|html] [--saida ARQUIVO]\n"
-        "     kal02700-fiscal sped           --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida "
-        "ARQUIVO]\n"
-        "                                    [--cfop CFOP] [--cfop-st CFOP]\n"
-        "     kal02700-fiscal sintegra       --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy [--saida "
-        "ARQUIVO]\n"
-        "     kal02700-fiscal cat52-exportar --db CONEXAO --cdfilial CODIGO --de dd/MM/yyyy --ate dd/MM/yyyy --pasta "
-        "PASTA\n"
-        "     kal02700-fiscal cat52-guardar  --db CONEXAO --cdfilial CODIGO --cdcaixa CODIGO --dtreducao dd/MM/yyyy "
-        "--arquivo ARQUIVO\n");
-}
-
-QString help()
-{
-    return usage()
-           + QStringLiteral(
-               "\n"
-               "Livro fiscal da retaguarda: confere e exporta as Reduções Z gravadas pelo módulo (REDUCAOZ,\n"
-               "IMPOSTOREDZ, ARQCAT52, com MOVCAIXA). Nunca altera uma Redução Z gravada.\n"
-               "\n"
-               "  auditar         confere cada impressora em ordem de CRZ (CRZ, COO, grande total, vendas,\n"
-               "                  totalizadores parciais, imposto, dias sem Redução Z, arquivos CAT-52) e\n"
-               "                  lista as ocorrências em texto, JSON, CSV (para programas), planilha (\";\",\n"
-               "                  vírgula decimal, para abrir numa planilha) ou numa página HTML.\n"
-               "  sped            linhas C400, C405, C420 e C490 do ECF no EFD ICMS/IPI (ISO-8859-1, CR LF).\n"
-               "  sintegra        registros 60M e 60A (126 caracteres, ASCII, CR LF).\n"
-               "                  sped e sintegra geram só a parte do ECF: outro sistema as junta ao\n"
-               "                  arquivo completo, que ele mesmo completa e entrega.\n"
-               "  cat52-exportar  grava na pasta os arquivos CAT-52 guardados, byte a byte, e confere cada um.\n"
-               "  cat52-guardar   guarda o arquivo CAT-52 de um dia cuja Redução Z está gravada e que\n"
-               "                  ainda não tem arquivo daquele ECF (etapa CAT-52 que falhou ou foi\n"
-               "                  interrompida); o ECF é o da série do registro E12 do arquivo.\n"
-               "\n"
-               "Conexões: sqlite:CAMINHO, postgresql://USUARIO:SENHA@HOST:PORTA/BANCO ou odbc:CONEXAO.\n"
-               "Sem --saida, a saída vai para a saída padrão. --cfop (5xxx) e --cfop-st (54xx) trocam 5102 e 5405\n"
-               "no sped. Uma Redução Z que o validador recusaria fica fora do sped e do sintegra (saída 3).\n"
-               "\n"
-               "O banco é aberto só para leitura (cat52-guardar grava pelo módulo).\n"
-               "\n"
-               "Situação de saída: 0 feito (auditar: nenhuma ocorrência de erro); 3 auditar achou erro,\n"
-               "sped deixou de fora uma Redução Z, ou cat52-exportar entregou um arquivo que não confere\n"
-               "com o seu dia; 1 não foi possível concluir (banco, arquivo); 2 argumentos inválidos\n"
-               "(uma conexão inválida também).\n");
-}
-
-namespace {
-using Values = QMap<QString, QString>;
-
-// The command named first; nullptr (and the error) when there is none.
-const CommandOptions *commandOf(const QString &first, QString &error)
-{
-    for (const CommandOptions &c : commands())
-        if (first == QLatin1String(c.name))
-            return &c;
-    error = QStringLiteral("Comando desconhecido: \"%1\" (use auditar, sped, sintegra, cat52-exportar ou "
-                           "cat52-guardar).")
-                .arg(first);
-    return nullptr;
-}
-
-// The options after the command, "--name value" or "--name=value", each
-// once and known to the command. help is set by --help anywhere.
-bool readValues(const QStringList &arguments, const CommandOptions &known, Values &values, bool &help, QString &error)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString arg = arguments.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            help = true;
-            return true;
-        }
-        if (!arg.startsWith(QLatin1String("--")) || arg.size() == 2) {
-            error = QStringLiteral("Argumento inesperado: \"%1\".").arg(arg);
-            return false;
-        }
-        QString name = arg.mid(2);
-        QString value;
-        const qsizetype equals = name.indexOf(QLatin1Char('='));
-        if (equals >= 0) {
-            value = name.mid(equals + 1);
-            name = name.left(equals);
-        }
-        if (!known.required.contains(name) && !known.optional.contains(name)) {
-            error = QStringLiteral("Opção --%1 não existe no comando %2.").arg(name, QLatin1String(known.name));
-            return false;
-        }
-        if (equals < 0) {
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("Falta o valor de --%1.").arg(name);
-                return false;
-            }
-            value = arguments.at(++i);
-        }
-        if (values.contains(name)) {
-            error = QStringLiteral("Opção --%1 repetida.").arg(name);
-            return false;
-        }
-        values.insert(name, value);
+    const QString verb = command.name();
+    switch (const CommandLineProblem problem = line.parse(arguments); problem.kind) {
+    case CommandLineProblem::Kind::None:
+        break;
+    case CommandLineProblem::Kind::UnexpectedArgument:
+        error = QStringLiteral("Argumento inesperado: \"%1\".").arg(problem.name);
+        return false;
+    case CommandLineProblem::Kind::UnknownOption:
+    case CommandLineProblem::Kind::UnexpectedValue:
+        error = QStringLiteral("Opção --%1 não existe no comando %2.").arg(problem.name, verb);
+        return false;
+    case CommandLineProblem::Kind::MissingValue:
+        error = QStringLiteral("Falta o valor de --%1.").arg(problem.name);
+        return false;
+    case CommandLineProblem::Kind::Repeated:
+        error = QStringLiteral("Opção --%1 repetida.").arg(problem.name);
+        return false;
     }
-    for (const QString &name : known.required) {
-        if (!values.contains(name)) {
-            error = QStringLiteral("Falta a opção --%1 do comando %2.").arg(name, QLatin1String(known.name));
+    if (line.helpAsked())
+        return true;
+    for (const LedgerOption &option : command.options()) {
+        if (option.required && !line.isSet(QLatin1String(option.name))) {
+            error = QStringLiteral("Falta a opção --%1 do comando %2.").arg(QLatin1String(option.name), verb);
             return false;
         }
     }
     return true;
 }
 
-// The connection string, checked by the same rules as the host's: a string
-// the connection would refuse or read otherwise than meant is a bad
-// argument. The error never quotes it (it may carry a password).
+using Values = QMap<QString, QString>;
+
 bool takeConnection(const Values &values, FiscalOptions &options, QString &error)
 {
     if (!values.contains(QStringLiteral("db")))
@@ -166,14 +66,18 @@ bool takeCodesAndDays(const Values &values, FiscalOptions &options, QString &err
         const char *name;
         QString &value;
         int width;
-    } codes[] = {{"cdfilial", options.cdFilial, 4}, {"cdcaixa", options.cdCaixa, 3}};
+    } codes[] = {{"cdfilial", options.cdFilial, StoreCodes::BranchWidth},
+                 {"cdcaixa", options.cdCaixa, StoreCodes::RegisterWidth}};
     for (const auto &code : codes) {
         const QString name = QLatin1String(code.name);
         if (!values.contains(name))
             continue;
         code.value = values.value(name);
-        if (code.value.isEmpty() || code.value.size() > code.width || code.value.trimmed().isEmpty()) {
-            error = QStringLiteral("--%1: de 1 a %2 caracteres.").arg(name).arg(code.width);
+        if (const StoreCodes::Problem problem = StoreCodes::check(code.value, code.width);
+            problem != StoreCodes::Problem::None) {
+            error = problem == StoreCodes::Problem::Width
+                        ? QStringLiteral("--%1: de 1 a %2 caracteres.").arg(name).arg(code.width)
+                        : QStringLiteral("--%1: só letras e algarismos.").arg(name);
             return false;
         }
     }
@@ -256,19 +160,30 @@ std::optional<FiscalOptions> parse(const QStringList &arguments, QString &error)
     }
     const QString first = arguments.first();
     if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("ajuda"))
-        return options; // Help
-    const CommandOptions *known = commandOf(first, error);
-    if (!known)
+        return options; // the help
+    options.command = LedgerCommands::find(first);
+    if (!options.command) {
+        error = QStringLiteral("Comando desconhecido: \"%1\" (use auditar, sped, sintegra, cat52-exportar ou "
+                               "cat52-guardar).")
+                    .arg(first);
         return std::nullopt;
-    options.command = known->command;
-    Values values;
-    bool help = false;
-    if (!readValues(arguments, *known, values, help, error))
+    }
+    QList<QCommandLineOption> accepted{QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")})};
+    for (const LedgerOption &option : options.command->options())
+        accepted.append(QCommandLineOption(QLatin1String(option.name), QString(),
+                                           LedgerCommands::valueName(QLatin1String(option.name))));
+    CommandLine line(accepted, CommandLine::SingleDash::Argument);
+    line.setHelpOption(QStringLiteral("help"));
+    if (!readValues(arguments.mid(1), *options.command, line, error))
         return std::nullopt;
-    if (help) {
-        options.command = Command::Help;
+    if (line.helpAsked()) {
+        options.command = nullptr;
         return options;
     }
+    Values values;
+    for (const LedgerOption &option : options.command->options())
+        if (line.isSet(QLatin1String(option.name)))
+            values.insert(QLatin1String(option.name), line.value(QLatin1String(option.name)));
     if (!takeConnection(values, options, error) || !takeCodesAndDays(values, options, error)
         || !takeTexts(values, options, error))
         return std::nullopt;
